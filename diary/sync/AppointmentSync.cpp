@@ -504,9 +504,12 @@ Status AppointmentSyncClass::LocateRecordByEntryId(const QString& entryId, std::
 void AppointmentSyncClass::SyncDeleted()
 {
     // A row of a removed occurrence names its series and the day.
-    removeDeletedItems(itemType(), [this](const DeletedOutlookItem& row) {
-        return GetItemAt(row.OUTLOOKENTRYID.trimmed(), row.ORIGINALDATE, row.ORIGINALPARENTID);
-    });
+    removeDeletedItems(
+        itemType(),
+        [this](const DeletedOutlookItem& row) {
+            return GetItemAt(row.OUTLOOKENTRYID.trimmed(), row.ORIGINALDATE, row.ORIGINALPARENTID);
+        },
+        [this] { return ItemDescription(); });
 }
 
 void AppointmentSyncClass::SyncDeletedOutlook()

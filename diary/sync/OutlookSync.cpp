@@ -271,7 +271,11 @@ void OutlookSyncClass::SetItemProperty(const QString& family, const QString& nam
         v.chop(1);
     // The pattern is compared as a whole elsewhere; sensitivity reads back in other words.
     if (m_noting && family.trimmed().toUpper() != QLatin1String("RECURRANCE") && name != QLatin1String("Sensitivity")) {
-        const QString was = GetItemProperty(family, name);
+        // The value the save writes over: after a save whose answer was lost
+        // and which arrived, the one that save replaced.
+        const QString was = family.trimmed().compare(m_itemType, Qt::CaseInsensitive) == 0
+                                ? call(QStringLiteral("ReplacedValue"), {m_itemType, name.trimmed()})
+                                : GetItemProperty(family, name);
         if (!sameValue(was, v) && isTrue(call(QStringLiteral("ChangedSince"), {m_itemType, m_notingWindow, name})))
             m_noted.push_back(Dropped{*m_noting, name.trimmed(), v, was});
     }

@@ -3,6 +3,7 @@
 #include <tuple>
 
 #include <QDateTime>
+#include <QSet>
 
 #include "dictionary/tables/TableLastChanged.h"
 #include "platform/DateTime.h"
@@ -182,8 +183,12 @@ void RecordSyncBase::removeDeletedItems(const QString& rowType,
         if (found == 0) {
             if (describe)
                 SetStatus(2, QStringLiteral("Deleting ") + describe());
-            if (DeleteItem() != 0)
-                continue; // refused: tried again next run
+            if (DeleteItem() != 0) {
+                // Told like a refused save; the row waits and the next run deletes again.
+                noteRefused((describe ? describe().trimmed() : row.OUTLOOKENTRYID.trimmed())
+                            + QStringLiteral(" (deleted in Zarn)"));
+                continue;
+            }
         }
         if (Status s = rows.remove(row); !s)
             fileFailed(s);
@@ -201,8 +206,21 @@ void RecordSyncBase::forEachStoreChange(bool deleted, const std::function<void(c
     if (InitItems(deleted, timeWindow()) != 0 || GetFirstItem() != 0)
         return;
     if (!deleted) {
+        // An item whose deletion waits for the server is deleted in Zarn:
+        // a change made to it there never brings it back.
+        std::vector<DeletedOutlookItem> waiting;
+        if (Status s = context().file<DeletedOutlookItem>().readAll(waiting,
+                                                                    Filter::eq(QStringLiteral("ItemType"), itemType()));
+            !s) {
+            fileFailed(s);
+            return;
+        }
+        QSet<QString> deleting;
+        for (const DeletedOutlookItem& row : waiting)
+            deleting.insert(row.OUTLOOKENTRYID.trimmed());
         do
-            take(GetProperty(QStringLiteral("EntryID")));
+            if (const QString id = GetProperty(QStringLiteral("EntryID")); !deleting.contains(id.trimmed()))
+                take(id);
         while (GetNextItem() == 0);
         return;
     }

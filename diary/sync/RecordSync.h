@@ -88,8 +88,10 @@ protected:
     // Of the records linked to an item, how many are linked to one of `ids`
     // and how many there are in all.
     virtual Status countLinked(const QStringList& ids, int64_t& among, int64_t& all) = 0;
-    // Whether the current item changed on the store since the previous run:
-    // a save now writes over another program's change.
+    // Whether the current item changed on the store since its record and
+    // it last agreed on this station (judged by its version, so a record
+    // held back by one run still meets the change at the next): a save now
+    // writes over another program's change.
     bool changedThere();
     // Sends the record's values to the current item by `setValues` and saves
     // it (0 when saved), noting (with `note`) the store's values it writes
@@ -105,7 +107,8 @@ protected:
     // The items of this kind's deletion rows (rows of `rowType`): each row's
     // item, made current by `locate` (0 when found), is deleted and the row
     // removed; a row whose item is gone already is done, one whose item the
-    // server did not answer about or would not delete waits for the next run.
+    // server did not answer about or would not delete waits for the next run
+    // (a refused delete told as a refused save is).
     // The progress names the item by `describe` once found, or else the row's
     // entry id.
     void removeDeletedItems(const QString& rowType, const std::function<int(const DeletedOutlookItem&)>& locate,
@@ -113,7 +116,9 @@ protected:
 
     // Each item the store changed (with `deleted`, deleted and confirmed
     // gone by the server, many only as the user agrees) since the previous
-    // run, made current in turn and handed to `take` by its entry id.
+    // run, made current in turn and handed to `take` by its entry id. A
+    // changed item whose deletion row waits is left out: its record stays
+    // deleted and the deletion is sent again.
     void forEachStoreChange(bool deleted, const std::function<void(const QString& id)>& take);
     // Removes, inside the caller's transaction, the deletion rows that the
     // delete of item `id`'s record wrote: the store has it deleted already.

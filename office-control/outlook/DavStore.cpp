@@ -580,6 +580,31 @@ std::unique_ptr<Item> DavStore::before(Kind kind, const QString& href)
     return std::make_unique<Item>(kind, row->href, QByteArray(), row->base, false);
 }
 
+std::optional<bool> DavStore::changedSinceAgreed(const Item& current)
+{
+    const std::optional<Mirror::Mark> mark = m_mirror.mark(current.href());
+    if (!mark || mark->reserved || mark->agreed.isEmpty())
+        return std::nullopt;
+    // A version not known by its ETag (a first save's, found later) may have changed.
+    return mark->etag.isEmpty() || mark->etag != current.etag();
+}
+
+std::unique_ptr<Item> DavStore::agreedVersion(Kind kind, const QString& href)
+{
+    const std::optional<Mirror::Mark> mark = m_mirror.mark(href);
+    if (!mark || mark->reserved || mark->agreed.isEmpty())
+        return nullptr;
+    return std::make_unique<Item>(kind, href, mark->etag, mark->agreed, false);
+}
+
+std::optional<DavStore::Unanswered> DavStore::unanswered(const QString& href)
+{
+    const std::optional<Mirror::Mark> mark = m_mirror.mark(href);
+    if (!mark || mark->data.isEmpty())
+        return std::nullopt;
+    return Unanswered{mark->data, mark->over};
+}
+
 QStringList DavStore::removed(Kind kind, std::optional<qint64> after)
 {
     return m_mirror.removed(collectionHref(kind), after, m_sessionStart);
@@ -718,11 +743,26 @@ void DavStore::setStamp(Kind kind, const QString& entryId, const QString& stamp)
     // A reserved item found there is the first save arrived: what it sent is
     // the version before any change of another program's seen since.
     const std::optional<Mirror::Mark> was = m_mirror.mark(href);
-    const std::optional<Mirror::Row> there = was && was->reserved ? m_mirror.item(href) : std::nullopt;
-    bool ok = !there || was->data.isEmpty() || there->uid != was->uid || m_mirror.setBase(href, was->data);
-    ok = ok
-         && (stamp.isEmpty() ? m_mirror.dropMark(href)
-                             : m_mirror.setMark(href, Mirror::Mark{was ? was->uid : QString(), stamp, false, {}}));
+    const std::optional<Mirror::Row> there = m_mirror.item(href);
+    const bool arrived = was && was->reserved && there && !was->data.isEmpty() && there->uid == was->uid;
+    bool ok = !arrived || m_mirror.setBase(href, was->data);
+    if (ok && stamp.isEmpty()) {
+        ok = m_mirror.dropMark(href);
+    } else if (ok) {
+        // The version they agree on: the mirror's (the one just saved or
+        // taken), or what an arrived first save sent, whose ETag is known
+        // only when the server holds it unchanged.
+        Mirror::Mark mark{was ? was->uid : QString(), stamp, false, {}, {}, {}, {}};
+        if (arrived) {
+            mark.agreed = was->data;
+            mark.etag = there->data == was->data ? there->etag : QByteArray();
+        } else if (there) {
+            mark.uid = there->uid;
+            mark.agreed = there->data;
+            mark.etag = there->etag;
+        }
+        ok = m_mirror.setMark(href, mark);
+    }
     if (!ok)
         throw Failure{kErrorOfficeCall, m_mirror.lastError().toStdString()};
 }
@@ -747,20 +787,28 @@ void DavStore::save(Item& item)
         if (!item.isNew() && item.etag().isEmpty())
             throw Failure{kErrorBadValue, "The item has no version to save over; read it again first."};
         const QByteArray condition = item.isNew() ? QByteArray("If-None-Match: *") : "If-Match: " + item.etag();
-        // What a reserved address's first save sends is kept until it is answered.
-        if (item.isNew())
-            if (std::optional<Mirror::Mark> mark = m_mirror.mark(item.href()); mark && mark->reserved) {
-                mark->data = item.data();
-                if (!m_mirror.setMark(item.href(), *mark))
-                    throw Failure{kErrorOfficeCall, m_mirror.lastError().toStdString()};
-            }
+        // What a save sends, and over what, is kept until it is answered: a
+        // reserved address's first save, and a save of an item this station
+        // has linked, whose answer may be lost after the server took it.
+        std::optional<Mirror::Mark> mark = m_mirror.mark(item.href());
+        if (!item.isNew() && !mark)
+            mark = Mirror::Mark{item.uid(), {}, false, {}, {}, {}, {}};
+        if (mark && (mark->reserved || !item.isNew())) {
+            mark->data = item.data();
+            mark->over = item.isNew() ? QByteArray() : item.asRead();
+            if (!m_mirror.setMark(item.href(), *mark))
+                throw Failure{kErrorOfficeCall, m_mirror.lastError().toStdString()};
+        }
         const HttpReply r = m_http.request("PUT", url(item.href()), item.data(), {type, condition});
         if (r.ok()) {
             // Answered: a reservation of its address has served.
-            if (item.isNew())
-                if (const std::optional<Mirror::Mark> mark = m_mirror.mark(item.href()); mark && mark->reserved)
-                    if (!m_mirror.setMark(item.href(), Mirror::Mark{mark->uid, mark->stamp, false, {}}))
-                        throw Failure{kErrorOfficeCall, m_mirror.lastError().toStdString()};
+            if (mark && (mark->reserved || !item.isNew())) {
+                mark->reserved = false;
+                mark->data.clear();
+                mark->over.clear();
+                if (!m_mirror.setMark(item.href(), *mark))
+                    throw Failure{kErrorOfficeCall, m_mirror.lastError().toStdString()};
+            }
             QByteArray etag = r.etag;
             QByteArray data = item.data();
             if (etag.isEmpty()) {
@@ -778,6 +826,13 @@ void DavStore::save(Item& item)
             const QByteArray fresh = getOrThrow(item.href(), &etag);
             item.rebase(etag, fresh);
             continue;
+        }
+        // Refused: nothing arrived. Only a save with no answer stays noted.
+        if (r.status != 0 && mark && !mark->reserved && !item.isNew()) {
+            mark->data.clear();
+            mark->over.clear();
+            if (!m_mirror.setMark(item.href(), *mark))
+                throw Failure{kErrorOfficeCall, m_mirror.lastError().toStdString()};
         }
         fail(r, "PUT", item.href());
     }

@@ -83,6 +83,20 @@ public:
     bool changedSince(Kind kind, const QString& href, qint64 after);
     // The version of the item before the mirror's, when it is known.
     std::unique_ptr<Item> before(Kind kind, const QString& href);
+    // Whether the item changed on the server since its record and it last
+    // agreed on this station, judged by its version against the one this
+    // station's mark keeps of that agreement; nothing when no mark keeps one.
+    std::optional<bool> changedSinceAgreed(const Item& current);
+    // The item as it was when its record and it last agreed; null when unknown.
+    std::unique_ptr<Item> agreedVersion(Kind kind, const QString& href);
+    // A save of the item that had no answer: what it sent and the object it
+    // was sent over (empty for a new item). Forgotten once a save is
+    // answered or the record and the item agree again.
+    struct Unanswered {
+        QByteArray sent;
+        QByteArray over;
+    };
+    std::optional<Unanswered> unanswered(const QString& href);
 
     // The item as the mirror has it (a walk reads no more from the server).
     std::unique_ptr<Item> fromMirror(Kind kind, const QString& href);

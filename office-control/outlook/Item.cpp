@@ -107,6 +107,7 @@ void Item::saved(const QByteArray& etag)
 {
     m_etag = etag;
     m_isNew = false;
+    m_read = data();
     m_writes.clear();
 }
 
@@ -114,6 +115,7 @@ void Item::rebase(const QByteArray& etag, const QByteArray& data)
 {
     ++m_revision;
     m_etag = etag;
+    m_read = data;
     if (m_ical) {
         icalcomponent_free(m_ical);
         m_ical = nullptr;

@@ -44,6 +44,9 @@ public:
     void saved(const QByteArray& etag);
     // The object as it would be sent now.
     QByteArray data() const;
+    // The object as the server last gave it (or as last saved), without the
+    // writes made on it since.
+    const QByteArray& asRead() const { return m_read; }
 
     // True when the object is of the item's kind: an event among appointments,
     // a person's card among contacts (not a group).
@@ -90,6 +93,7 @@ private:
     icalcomponent* m_ical = nullptr; // the VCALENDAR of a calendar item
     QList<QByteArray> m_lines;       // the unfolded lines of a card
     QByteArray m_raw;                // an e-mail, as the server holds it
+    QByteArray m_read;               // the object the writes are made on
     std::vector<Write> m_writes;
     quint64 m_revision = 0;
 };

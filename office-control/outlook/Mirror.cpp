@@ -165,7 +165,7 @@ bool Mirror::open(const QString& path, QString* error)
                     && exec("CREATE TABLE IF NOT EXISTS refresh(collection TEXT NOT NULL, at INTEGER NOT NULL)")
                     && exec("CREATE TABLE IF NOT EXISTS mark(href TEXT PRIMARY KEY, uid TEXT NOT NULL,"
                             " stamp TEXT NOT NULL, reserved INTEGER NOT NULL, data BLOB NOT NULL)")
-                    && addBase();
+                    && addBase() && addAgreement();
     if (!ok && error)
         *error = lastError();
     return ok;
@@ -180,6 +180,19 @@ bool Mirror::addBase()
 {
     Query q(m_db, "SELECT 1 FROM pragma_table_info('item') WHERE name='base'");
     return q.step() || exec("ALTER TABLE item ADD COLUMN base BLOB NOT NULL DEFAULT x''");
+}
+
+bool Mirror::addAgreement()
+{
+    // Column by column: a mirror left with some of them still opens.
+    for (const char* column : {"etag", "agreed", "over"}) {
+        Query q(m_db, "SELECT 1 FROM pragma_table_info('mark') WHERE name=?1");
+        q.bind(1, QString::fromLatin1(column));
+        const QByteArray add = QByteArray("ALTER TABLE mark ADD COLUMN ") + column + " BLOB NOT NULL DEFAULT x''";
+        if (!q.step() && !exec(add.constData()))
+            return false;
+    }
+    return true;
 }
 
 bool Mirror::exec(const char* sql)
@@ -316,21 +329,25 @@ bool Mirror::refreshed(const QString& collection)
 
 std::optional<Mirror::Mark> Mirror::mark(const QString& href)
 {
-    Query q(m_db, "SELECT uid, stamp, reserved, data FROM mark WHERE href=?1");
+    Query q(m_db, "SELECT uid, stamp, reserved, data, etag, agreed, over FROM mark WHERE href=?1");
     q.bind(1, href);
     if (!q.step())
         return std::nullopt;
-    return Mark{q.text(0), q.text(1), q.number(2) != 0, q.blob(3)};
+    return Mark{q.text(0), q.text(1), q.number(2) != 0, q.blob(3), q.blob(4), q.blob(5), q.blob(6)};
 }
 
 bool Mirror::setMark(const QString& href, const Mark& mark)
 {
-    Query q(m_db, "INSERT OR REPLACE INTO mark(href, uid, stamp, reserved, data) VALUES(?1, ?2, ?3, ?4, ?5)");
+    Query q(m_db, "INSERT OR REPLACE INTO mark(href, uid, stamp, reserved, data, etag, agreed, over)"
+                  " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
     return q.bind(1, href)
         .bind(2, mark.uid)
         .bind(3, mark.stamp)
         .bind(4, qint64(mark.reserved ? 1 : 0))
         .bind(5, mark.data)
+        .bind(6, mark.etag)
+        .bind(7, mark.agreed)
+        .bind(8, mark.over)
         .run();
 }
 

@@ -70,12 +70,16 @@ public:
     std::optional<Row> tombstone(const QString& href);
     // This station's note of an item's address: reserved for a new item
     // whose first save has had no answer yet (`reserved`, the item's UID),
-    // or the caller's stamp of its record when the two last agreed.
+    // or the caller's stamp of its record when the two last agreed, with the
+    // item's version then. A save not yet answered is noted before it goes.
     struct Mark {
         QString uid;
         QString stamp;
         bool reserved = false;
-        QByteArray data; // what the first save sent, while reserved
+        QByteArray data;   // what a save not yet answered sent (a reserved item's first)
+        QByteArray etag;   // the item's ETag when its record and it last agreed; empty when unknown
+        QByteArray agreed; // the item's object then; empty when unknown
+        QByteArray over;   // the object the unanswered save was sent over; empty for a new item
     };
     std::optional<Mark> mark(const QString& href);
     bool setMark(const QString& href, const Mark& mark);
@@ -89,7 +93,8 @@ public:
 private:
     bool exec(const char* sql);
     std::optional<Row> walkedRow(const QString& href);
-    bool addBase(); // to a mirror made before the column
+    bool addBase();      // to a mirror made before the column
+    bool addAgreement(); // to a mirror whose marks were made before theirs
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_itemQuery = nullptr;
     sqlite3_stmt* m_putQuery = nullptr;

@@ -237,11 +237,14 @@ std::vector<Member> outlookMembers()
         // is given, newest first. Error 410 when the mailbox was renumbered
         // since AfterId: the caller lists it again.
         {"InitEmails", kBase + 34, B, {kind, p("FromDate", S), p("BeforeDate", S), p("AfterId", S)}, silent},
-        // Whether the current item's version on the calendar server came
-        // from another program after Condition, counted as InitItems counts
-        // changes: a change the caller's save is about to write over. With a
-        // Property, whether that change is in the property (the version before
-        // it unknown: any change counts).
+        // Whether the current item changed on the calendar server since its
+        // record and it last agreed (SetItemStamp), judged by its version
+        // against the one this station's mirror kept then: a change the
+        // caller's save is about to write over. Without such a version kept,
+        // whether its version came from another program after Condition,
+        // counted as InitItems counts changes. With a Property, whether that
+        // change is in the property (the version before it unknown: any
+        // change counts), as ReplacedValue reads it.
         {"ChangedSince", kBase + 35, B, {kind, p("Condition", S), Param{"Property", S, true, 0, ""}}, silent},
         // Lists one item at a time, so that no name is ever split at a
         // separator it holds: the name of attachment AttachmentNo of the
@@ -266,6 +269,10 @@ std::vector<Member> outlookMembers()
         // empty Stamp forgets it. Kept in the station's mirror alone.
         {"ItemStamp", kBase + 41, S, {kind, p("EntryId", S)}, silent},
         {"SetItemStamp", kBase + 42, B, {kind, p("EntryId", S), p("Stamp", S)}, silent},
+        // The value of a property of the current item that a save now writes
+        // over: the item's own, or, where a save of it had no answer and the
+        // server holds what that save sent, the value that save replaced.
+        {"ReplacedValue", kBase + 43, S, {kind, p("Property", S)}, silent},
     };
 }
 
@@ -327,7 +334,7 @@ Answer OutlookControl::trapped(std::string_view name, const Args& args, const Fa
     if (name == "GetItemCount")
         return Answer::longValue(0);
     if ((name.rfind("Get", 0) == 0 && name.find("Property") != std::string::npos) || name == "GetEmailAttachment"
-        || name == "GetMirroredRule")
+        || name == "GetMirroredRule" || name == "ReplacedValue")
         return Answer::string({});
     if (name == "SetRecurrenceProperty")
         return Answer::string({});
@@ -451,14 +458,23 @@ Answer OutlookControl::dispatch(std::string_view name, const Args& args)
         needStore(*kind);
         const std::optional<qint64> after = conditionTime(text(1));
         const QString href = current(*kind).href();
+        const QString property = args.size() > 2 ? text(2) : QString();
+        if (const std::optional<bool> since = m_store.changedSinceAgreed(current(*kind))) {
+            if (!*since || property.isEmpty())
+                return boolean(*since);
+            const std::shared_ptr<Item> agreed = m_store.agreedVersion(*kind, href);
+            return boolean(!agreed || propertyOf(*kind, agreed, property) != replacedValue(*kind, property));
+        }
         if (!after || !m_store.changedSince(*kind, href, *after))
             return boolean(false);
-        const QString property = args.size() > 2 ? text(2) : QString();
         if (property.isEmpty())
             return boolean(true);
         const std::shared_ptr<Item> before = m_store.before(*kind, href);
-        return boolean(!before
-                       || propertyOf(*kind, before, property) != propertyOf(*kind, m_current[int(*kind)], property));
+        return boolean(!before || propertyOf(*kind, before, property) != replacedValue(*kind, property));
+    }
+    if (name == "ReplacedValue") {
+        needStore(*kind);
+        return Answer::string(utf8Text(replacedValue(*kind, text(1))));
     }
     if (name == "CreateItem") {
         if (*kind == Kind::Email)
@@ -535,6 +551,20 @@ QString OutlookControl::propertyOf(Kind kind, std::shared_ptr<Item> item, const 
     slot = std::move(current);
     const std::string_view text = a.textView();
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+QString OutlookControl::replacedValue(Kind kind, const QString& name)
+{
+    const std::shared_ptr<Item> item = m_current.value(int(kind));
+    const QString now = propertyOf(kind, item, name);
+    const std::optional<DavStore::Unanswered> lost = item ? m_store.unanswered(item->href()) : std::nullopt;
+    if (!lost || lost->over.isEmpty())
+        return now;
+    // The value here is the one that save sent: it arrived, over the one it replaced.
+    const auto sent = std::make_shared<Item>(kind, item->href(), QByteArray(), lost->sent, false);
+    if (propertyOf(kind, sent, name) != now)
+        return now;
+    return propertyOf(kind, std::make_shared<Item>(kind, item->href(), QByteArray(), lost->over, false), name);
 }
 
 bool OutlookControl::startStores()

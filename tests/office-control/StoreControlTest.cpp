@@ -523,3 +523,45 @@ TEST_F(StoreControl, OneRefreshServesASessionsTwoListsAndTheNextSessionSeesWhatC
     ASSERT_EQ(c->call("InitItems", {task, Value(since)}).text(), "-1");
     EXPECT_EQ(subjects(), QStringList({"fourth"}));
 }
+
+// A mirror whose marks were kept before they held the item's version at the
+// last agreement opens, keeps its stamps, and records the version from then on.
+TEST_F(StoreControl, AMirrorWithMarksOfAnEarlierFormOpensAndKeepsItsStamps)
+{
+    const Value task("Task");
+    QString id;
+    {
+        std::unique_ptr<Object> c = station("mirror-old");
+        ASSERT_EQ(c->call("CreateItem", {task}).text(), "-1");
+        ASSERT_EQ(c->call("SaveItem", {task}).text(), "-1");
+        id = c->call("GetTaskProperty", {Value("EntryID")}).text();
+        ASSERT_EQ(c->call("SetItemStamp", {task, Value(id), Value("46001 101")}).text(), "-1");
+    }
+    QDirIterator it(m_dir.filePath("mirror-old"), {"*.mirror"});
+    ASSERT_TRUE(it.hasNext());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(it.next().toUtf8().constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE earlier AS SELECT href, uid, stamp, reserved, data FROM mark;"
+                           "DROP TABLE mark;"
+                           "CREATE TABLE mark(href TEXT PRIMARY KEY, uid TEXT NOT NULL, stamp TEXT NOT NULL,"
+                           " reserved INTEGER NOT NULL, data BLOB NOT NULL);"
+                           "INSERT INTO mark SELECT * FROM earlier; DROP TABLE earlier;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+
+    std::unique_ptr<Object> c = station("mirror-old");
+    EXPECT_EQ(c->call("ItemStamp", {task, Value(id)}).text(), "46001 101");
+    ASSERT_EQ(c->call("GetItem", {task, Value(id)}).text(), "-1");
+    // No version kept for the agreement: the change is judged by time as before.
+    EXPECT_EQ(c->call("ChangedSince", {task, Value("2000-01-01T00:00:00")}).text(), "0");
+    ASSERT_EQ(c->call("SetItemStamp", {task, Value(id), Value("46001 102")}).text(), "-1");
+    foreign.edit(id, "END:VTODO", "SUMMARY:Theirs\r\nEND:VTODO");
+    ASSERT_EQ(c->call("GetItem", {task, Value(id)}).text(), "-1");
+    // The version kept with the new stamp tells the change apart, whatever the time given.
+    EXPECT_EQ(c->call("ChangedSince", {task, Value("2999-01-01T00:00:00")}).text(), "-1");
+    EXPECT_EQ(c->call("ChangedSince", {task, Value("2999-01-01T00:00:00"), Value("Subject")}).text(), "-1");
+    EXPECT_EQ(c->call("ChangedSince", {task, Value("2999-01-01T00:00:00"), Value("Body")}).text(), "0");
+}

@@ -808,21 +808,25 @@ TEST_F(ContactSync, AMobileRefusedOnAStationWithANewMirrorIsKeptAndSentNextRun)
     Contact typed = contact(c.ContactCode);
     typed.Mobile = QStringLiteral("0412 555 019");
     ASSERT_TRUE(ctx.file<Contact>().update(typed).isOk());
+    typed = contact(c.ContactCode);
 
     using Spoil = zarn::test::CuttingProxy::Spoil;
     zarn::test::CuttingProxy proxy(server->port());
     ThreadContext stationB(file.path());
     const std::unique_ptr<Object> storeB = station(proxy.url(), QStringLiteral("mirror-b"));
     ASSERT_TRUE(storeB);
-    const auto runB = [&] {
+    const auto runB = [&](bool afterTheMobile) {
         ContactSyncClass sync(stationB, *storeB);
         ASSERT_TRUE(sync.Init());
+        // The run starts after the Mobile was typed, even within its hundredth.
+        if (afterTheMobile)
+            sync.setClock([&] { return std::pair<int32_t, int32_t>{typed.ModifiedDate, typed.ModifiedTime + 1}; });
         EXPECT_EQ(sync.Synchronise(true), 0);
     };
     proxy.setRule(
         [](const zarn::test::CuttingProxy::Request& r) { return r.put() ? Spoil::Unavailable : Spoil::None; });
     prompts().clear();
-    runB();
+    runB(true);
     const QStringList refused = prompts().shown().filter(QStringLiteral("Zarn keeps them and sends them again"));
     ASSERT_EQ(refused.size(), 1) << prompts().shown().join('\n').toStdString();
     EXPECT_TRUE(refused.front().contains(QStringLiteral("Ivy Quell: The server answered 503")))
@@ -833,9 +837,47 @@ TEST_F(ContactSync, AMobileRefusedOnAStationWithANewMirrorIsKeptAndSentNextRun)
     EXPECT_EQ(otherGet("Contact", id, "MobileTelephoneNumber"), QString());
 
     proxy.setRule({});
-    runB();
+    runB(false);
     EXPECT_EQ(otherGet("Contact", id, "MobileTelephoneNumber"), QStringLiteral("0412 555 019"));
     EXPECT_EQ(contact(c.ContactCode).Mobile, QStringLiteral("0412 555 019"));
+}
+
+// The phone adds an e-mail address; a run starts, and the Mobile is saved
+// after its send pass: the next run sends the Mobile and names the address
+// it writes over.
+TEST_F(ContactSync, AMobileSavedAfterTheSendPassMeetsThePhonesEmailNamedAtTheNextRun)
+{
+    const Contact c = addContact(QStringLiteral("Juno Marsh"));
+    ASSERT_EQ(run(), 0);
+    const QString id = contact(c.ContactCode).OutlookEntryId;
+    ASSERT_FALSE(id.isEmpty());
+    otherSet("Contact", id, {{"Email1Address", "juno@phone.example"}});
+    Contact typed = contact(c.ContactCode);
+    typed.Mobile = QStringLiteral("0412 555 020");
+    ASSERT_TRUE(ctx.file<Contact>().update(typed).isOk());
+    typed = contact(c.ContactCode);
+
+    ASSERT_EQ(RecordSyncFixture::run<ContactSyncClass>([&](ContactSyncClass& sync) {
+                  // The run began a hundredth before the Mobile was saved, and its send pass was over.
+                  ASSERT_TRUE(sync.PreviousSyncDate < typed.ModifiedDate
+                              || sync.PreviousSyncTime + 1 < typed.ModifiedTime);
+                  sync.setClock([&] {
+                      return std::pair<int32_t, int32_t>{typed.ModifiedDate, typed.ModifiedTime - 1};
+                  });
+                  sync.DontSyncModified = true;
+              }),
+              0);
+    EXPECT_EQ(contact(c.ContactCode).Mobile, QStringLiteral("0412 555 020"));
+
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(otherGet("Contact", id, "MobileTelephoneNumber"), QStringLiteral("0412 555 020"));
+    const QStringList both = prompts().shown().filter(QStringLiteral("changed both in Zarn and on the server"));
+    ASSERT_EQ(both.size(), 1) << prompts().shown().join('\n').toStdString();
+    EXPECT_TRUE(
+        both.front().contains(QStringLiteral("Juno Marsh: Email1Address kept \"\", dropped \"juno@phone.example\"")))
+        << both.front().toStdString();
+    EXPECT_FALSE(both.front().contains(QStringLiteral("Mobile"))) << both.front().toStdString();
 }
 
 TEST_F(ContactSync, AnInactiveContactOrAPartyLosesItsItemAndAPartyIsNeverSent)

@@ -1376,6 +1376,122 @@ TEST_F(SyncRun, AfterALostAnswerThePhonesChangeArrivesWithoutAConflict)
     expectOneToOne();
 }
 
+// The phone changes the Location; a run starts, and a Note is saved after
+// its send pass: that run leaves the appointment alone, and the next one,
+// which sends it, names the phone's Location it writes over.
+TEST_F(SyncRun, ANoteSavedAfterTheSendPassMeetsThePhonesLocationNamedAtTheNextRun)
+{
+    ASSERT_EQ(run(), 0); // the first run's question, before the case
+    const Appointment y = add("Directions hearing", fromYmd(2026, 6, 1), fromHms(10, 0));
+    ASSERT_EQ(run(), 0);
+    const QString id = record(y.AppointmentId)->OutlookEntryId;
+    ASSERT_EQ(call(*other, "GetItem", {"Appointment", id}), "-1");
+    call(*other, "SetAppointmentProperty", {"Location", "Phone's court 4"});
+    ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
+    Appointment here = *record(y.AppointmentId);
+    here.Note = QStringLiteral("Bring the affidavit");
+    ASSERT_TRUE(ctx.file<Appointment>().update(here).isOk());
+    here = *record(y.AppointmentId);
+
+    prompts().clear();
+    {
+        AppointmentSyncClass sync(ctx, *program, 1);
+        ASSERT_TRUE(sync.Init());
+        // The run began a hundredth before the Note was saved, and its send pass was over.
+        ASSERT_TRUE(sync.PreviousSyncDate < here.DateModified || sync.PreviousSyncTime + 1 < here.TimeModified);
+        sync.setClock([&] { return std::pair<int32_t, int32_t>{here.DateModified, here.TimeModified - 1}; });
+        sync.DontSyncModified = true;
+        ASSERT_EQ(sync.Synchronise(true), 0);
+    }
+    EXPECT_EQ(record(y.AppointmentId)->Note, QStringLiteral("Bring the affidavit"));
+    EXPECT_EQ(otherProperty(id, "Body"), QString());
+
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(otherProperty(id, "Body"), QStringLiteral("Bring the affidavit"));
+    const QStringList both = prompts().shown().filter(QStringLiteral("changed both in Zarn and on the server"));
+    ASSERT_EQ(both.size(), 1) << prompts().shown().join('\n').toStdString();
+    EXPECT_TRUE(
+        both.front().contains(QStringLiteral("Directions hearing: Location kept \"\", dropped \"Phone's court 4\"")))
+        << both.front().toStdString();
+    EXPECT_FALSE(both.front().contains(QStringLiteral("Body"))) << both.front().toStdString();
+    expectOneToOne();
+}
+
+// A deletion the server refuses is told, its appointment stays deleted
+// while the phone edits the item, and the deletion goes once accepted.
+TEST_F(SyncRun, ARefusedDeletionIsToldAndThePhonesEditNeverBringsTheAppointmentBack)
+{
+    CuttingProxy proxy(server->port());
+    repoint(*program, proxy.url(), QStringLiteral("mirror-proxy"));
+    ASSERT_EQ(run(), 0); // the first run's question, before the case
+    const Appointment a = add("Callover", fromYmd(2026, 6, 2), fromHms(9, 30));
+    ASSERT_EQ(run(), 0);
+    const QString id = record(a.AppointmentId)->OutlookEntryId;
+    ASSERT_TRUE(ctx.relate<Appointment>().remove(*record(a.AppointmentId)).isOk());
+    proxy.setRule([](const SpoilRequest& r) { return r.method == "DELETE" ? Spoil::Unavailable : Spoil::None; });
+
+    for (const bool phoneEdits : {false, true}) {
+        SCOPED_TRACE(phoneEdits ? "after the phone's edit" : "the first refusal");
+        if (phoneEdits) {
+            ASSERT_EQ(call(*other, "GetItem", {"Appointment", id}), "-1");
+            call(*other, "SetAppointmentProperty", {"Location", "Phone's court 2"});
+            ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
+        }
+        prompts().clear();
+        ASSERT_EQ(run(), 0);
+        const QStringList refused = prompts().shown().filter(QStringLiteral("The server refused these changes"));
+        ASSERT_EQ(refused.size(), 1) << prompts().shown().join('\n').toStdString();
+        EXPECT_TRUE(refused.front().contains(QStringLiteral("Callover (deleted in Zarn): The server answered 503")))
+            << refused.front().toStdString();
+        EXPECT_TRUE(records().empty());
+        EXPECT_EQ(deletionRows().size(), 1u);
+        EXPECT_EQ(otherIds(), QStringList{id});
+    }
+
+    proxy.setRule({});
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(prompts().shown().isEmpty()) << prompts().shown().join('\n').toStdString();
+    EXPECT_TRUE(otherIds().isEmpty()) << otherIds().join(' ').toStdString();
+    EXPECT_TRUE(records().empty());
+    EXPECT_TRUE(deletionRows().empty());
+}
+
+// A save whose answer was lost reached the server over the phone's
+// Location: the next run, finding it there, names the Location it replaced.
+TEST_F(SyncRun, ASaveWhoseAnswerWasLostNamesThePhonesLocationItWroteOver)
+{
+    CuttingProxy proxy(server->port());
+    repoint(*program, proxy.url(), QStringLiteral("mirror-proxy"));
+    ASSERT_EQ(run(), 0); // the first run's question, before the case
+    const Appointment x = add("Settlement conference", fromYmd(2026, 6, 3), fromHms(14, 0));
+    ASSERT_EQ(run(), 0);
+    const QString id = record(x.AppointmentId)->OutlookEntryId;
+    ASSERT_EQ(call(*other, "GetItem", {"Appointment", id}), "-1");
+    call(*other, "SetAppointmentProperty", {"Location", "Phone's room 9"});
+    ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
+    Appointment here = *record(x.AppointmentId);
+    here.Note = QStringLiteral("Bring the offer");
+    ASSERT_TRUE(ctx.file<Appointment>().update(here).isOk());
+
+    proxy.setRule([](const SpoilRequest& r) { return r.put() ? Spoil::Dropped : Spoil::None; });
+    ASSERT_EQ(run(), 0);
+    proxy.setRule({});
+    ASSERT_EQ(otherProperty(id, "Body"), QStringLiteral("Bring the offer")); // it arrived
+
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    const QStringList both = prompts().shown().filter(QStringLiteral("changed both in Zarn and on the server"));
+    ASSERT_EQ(both.size(), 1) << prompts().shown().join('\n').toStdString();
+    EXPECT_TRUE(
+        both.front().contains(QStringLiteral("Settlement conference: Location kept \"\", dropped \"Phone's room 9\"")))
+        << both.front().toStdString();
+    EXPECT_FALSE(both.front().contains(QStringLiteral("Body"))) << both.front().toStdString();
+    EXPECT_EQ(record(x.AppointmentId)->Note, QStringLiteral("Bring the offer"));
+    expectOneToOne();
+}
+
 // One appointment the server refuses at every run keeps every run
 // incomplete; an ordinary one made meanwhile still takes the phone's change.
 TEST_F(SyncRun, AnItemRefusedAtEveryRunHoldsBackNoOtherAppointmentsChangeFromThePhone)
