@@ -100,9 +100,10 @@ inline void printRatioLine(const char* path, double ratio, double aim)
     std::fflush(stdout);
 }
 
-// One side of a ratio: how long it took and how much it really produced
-// (rows read, items posted, lines laid out, bytes saved), counted from what
-// it handed back or left behind, never a constant.
+// One side of a ratio: how long it took (for a ratio of memory, the kB it
+// took) and how much it really produced (rows read, items posted, lines laid
+// out, bytes saved), counted from what it handed back or left behind, never
+// a constant.
 struct Side {
     double seconds;
     long long work;
@@ -150,19 +151,23 @@ inline void printRatio(const char* path, Side ours, Side plain, double aim, Amou
 // The first screen and the full load of `path`, each beside the SELECT of
 // `selected` rows: `firstRows` is what the list held once its reload call
 // returned, `loaded` the records it held once loaded (its headings and
-// further lines of a record left out).
+// further lines of a record left out). A list read in an order other than
+// its own holds its rows until they are all in and sorted: it shows none as
+// the reload call returns, and its first screen is the moment its rows show,
+// as its load ends, with every row. That moment is held to `firstAim` all the
+// same, so a list read in order that began to hold misses its aim; a list
+// that holds by design names the aim of its whole load there.
 inline void printListRatios(const char* path, const ListLoad& t, long long selected, long long firstRows,
                             long long loaded, double firstAim = 0.1, double fullAim = 3)
 {
     std::printf("%s: first screen %.4f s, full load %.4f s, SELECT %.4f s\n", path, t.firstScreen, t.fullLoad,
                 t.select);
-    // A list read in an order other than its own shows its rows once they
-    // are all in and sorted: its first screen is the full load's.
-    if (firstRows == 0 && loaded > 0)
-        std::printf("%s: its rows show once all are in (read out of the list's order)\n", path);
-    else
-        printRatio((std::string(path) + ", first screen").c_str(), {t.firstScreen, firstRows}, {t.select, selected},
-                   firstAim, Amounts::Unlike);
+    const bool held = firstRows == 0 && loaded > 0;
+    if (held)
+        std::printf("%s: its rows show once all are in, %lld rows at %.4f s\n", path, loaded, t.fullLoad);
+    const Side firstScreen = held ? Side{t.fullLoad, loaded} : Side{t.firstScreen, firstRows};
+    printRatio((std::string(path) + ", first screen").c_str(), firstScreen, {t.select, selected}, firstAim,
+               Amounts::Unlike);
     printRatio((std::string(path) + ", full load").c_str(), {t.fullLoad, loaded}, {t.select, selected}, fullAim);
 }
 

@@ -5,11 +5,16 @@
 // The window may take three times the statement and a quarter of a second
 // of its own: the ratio is its time over the statement's plus a twelfth of
 // a second, aim 3. Says how many rows the first screen shows, the row at its
-// top and the row highlighted. Run by scripts/bench.sh.
+// top and the row highlighted. Then Contacts' peak memory over reloads (F5;
+// the list is read out of its own order, so each load holds its rows until
+// all are in) beside its peak opened once, each in a process of its own
+// (this program run again): a reload holds one list's rows, as the opening
+// does. Run by scripts/bench.sh.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -17,11 +22,13 @@
 #include <QEventLoop>
 #include <QHeaderView>
 #include <QMdiSubWindow>
+#include <QProcess>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include "bench/BenchDesktop.h"
+#include "bench/BenchMemory.h"
 #include "bench/BenchTiming.h"
 #include "bench/MakePractice.h"
 #include "bench/PlainSelect.h"
@@ -70,6 +77,43 @@ std::vector<EditListClass*> listsOf(QWidget* w)
     return lists;
 }
 
+// Turns the event loop until every list of a window is loaded (a list out
+// of sight need not be).
+void waitWhole(const std::vector<EditListClass*>& lists)
+{
+    const auto whole = [&] {
+        return std::all_of(lists.begin(), lists.end(), [](EditListClass* l) {
+            return !l->isLoading() && (l->isLoaded() || !l->listControl() || !l->listControl()->isVisible());
+        });
+    };
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (whole())
+            loop.quit();
+    });
+    for (EditListClass* l : lists)
+        QObject::connect(l, &EditListClass::loadFinished, &loop, [&] {
+            if (whole())
+                loop.quit();
+        });
+    if (!whole()) {
+        poll.start();
+        loop.exec();
+    }
+}
+
+// The list the user works in: the largest in sight.
+EditListClass* mainList(const std::vector<EditListClass*>& lists)
+{
+    EditListClass* main = lists.front();
+    for (EditListClass* l : lists)
+        if (l->listControl() && l->listControl()->isVisible() && l->rows().size() > main->rows().size())
+            main = l;
+    return main;
+}
+
 struct Opening {
     double seconds = 0;
     long long records = 0;   // in the main list, once whole
@@ -99,36 +143,13 @@ bool openFirstTime(const QString& path, const char* procedure, Opening& out)
         std::printf("%s shows no list\n", procedure);
         return false;
     }
-    const auto whole = [&] {
-        return std::all_of(lists.begin(), lists.end(), [](EditListClass* l) {
-            return !l->isLoading() && (l->isLoaded() || !l->listControl() || !l->listControl()->isVisible());
-        });
-    };
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(1);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (whole())
-            loop.quit();
-    });
-    for (EditListClass* l : lists)
-        QObject::connect(l, &EditListClass::loadFinished, &loop, [&] {
-            if (whole())
-                loop.quit();
-        });
-    if (!whole()) {
-        poll.start();
-        loop.exec();
-    }
+    waitWhole(lists);
     // What the load queued after its end (the highlight shown), and the window drawn.
     QCoreApplication::processEvents();
     w->repaint();
     out.seconds = bench::seconds(std::chrono::steady_clock::now() - t0);
 
-    EditListClass* main = lists.front();
-    for (EditListClass* l : lists)
-        if (l->listControl() && l->listControl()->isVisible() && l->rows().size() > main->rows().size())
-            main = l;
+    EditListClass* main = mainList(lists);
     out.records = bench::records(main->rows());
     QTableView* view = main->listControl();
     out.topRow = view->rowAt(0);
@@ -148,6 +169,72 @@ bool openFirstTime(const QString& path, const char* procedure, Opening& out)
     return true;
 }
 
+const char* const kContactsMemory = "--contacts-memory";
+constexpr int kContactReloads = 4;
+
+// Contacts' memory in one process: its peak, what it held before the window
+// opened, and the records listed at the end.
+struct ContactsMemory {
+    long long peakKb = 0;
+    long long startKb = 0;
+    long long records = 0;
+    long long grownKb() const { return peakKb - startKb; }
+};
+
+// In the child: Contacts opened by name on `path` until whole, then (with
+// `reloads`) read again kContactReloads times as F5 reads it, the event loop
+// turning, and "contacts-memory PEAK_KB START_KB RECORDS" printed.
+int contactsMemoryChild(const QString& path, bool reloads)
+{
+    SetTableNames(true, path);
+    bench::Desktop desktop;
+    registerMatterLists(desktop.tm);
+    QCoreApplication::processEvents();
+    ContactsMemory m;
+    m.startKb = bench::memoryKilobytes("VmRSS");
+    if (desktop.tm.StartProcedureByName(QStringLiteral("EditContacts"), {}) != StartResult::Opened
+        || desktop.area.subWindowList().isEmpty())
+        return 1;
+    const std::vector<EditListClass*> lists = listsOf(desktop.area.subWindowList().last()->widget());
+    if (lists.empty())
+        return 1;
+    waitWhole(lists);
+    EditListClass* main = mainList(lists);
+    for (int reload = 0; reloads && reload < kContactReloads; ++reload) {
+        main->Reset(true);
+        waitWhole(lists);
+    }
+    // What the loads queued after their end.
+    QCoreApplication::processEvents();
+    m.peakKb = bench::memoryKilobytes("VmHWM");
+    m.records = bench::records(main->rows());
+    std::printf("contacts-memory %lld %lld %lld\n", m.peakKb, m.startKb, m.records);
+    return 0;
+}
+
+// Runs this program again for one sample; nothing listed (records 0) when
+// the child failed or printed no sample.
+ContactsMemory contactsMemorySample(const QString& path, const char* what)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {path, QString::fromLatin1(kContactsMemory), QString::fromLatin1(what)});
+    ContactsMemory m;
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        std::printf("  contacts' %s failed\n", what);
+        return m;
+    }
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n'))
+        if (line.startsWith("contacts-memory ")) {
+            const QList<QByteArray> f = line.split(' ');
+            m.peakKb = f.value(1).toLongLong();
+            m.startKb = f.value(2).toLongLong();
+            m.records = f.value(3).toLongLong();
+        }
+    return m;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -158,6 +245,8 @@ int main(int argc, char** argv)
     const QString path = bench::practiceFile(argc, argv, made);
     if (path.isEmpty())
         return 1;
+    if (argc > 3 && std::strcmp(argv[2], kContactsMemory) == 0)
+        return contactsMemoryChild(path, std::strcmp(argv[3], "reloads") == 0);
     const int rounds = std::max(1, qEnvironmentVariableIntValue("ZARN_BENCH_ROUNDS") > 0
                                        ? qEnvironmentVariableIntValue("ZARN_BENCH_ROUNDS")
                                        : 3);
@@ -169,9 +258,9 @@ int main(int argc, char** argv)
         best.seconds = 1e9;
         for (int round = 0; round < rounds; ++round) {
             select = std::min(select, bench::timed([&] {
-                const bench::ReadOnlyDb db(path);
-                selected = bench::plainSelect(db, lw.sql);
-            }));
+                                  const bench::ReadOnlyDb db(path);
+                                  selected = bench::plainSelect(db, lw.sql);
+                              }));
             Opening o;
             if (!openFirstTime(path, lw.procedure, o))
                 return 1;
@@ -185,6 +274,31 @@ int main(int argc, char** argv)
         // Within three times the statement plus the window's own quarter second.
         bench::printRatio((std::string(lw.path) + ", first opening").c_str(), {best.seconds, best.records},
                           {select + kWindowOwnSeconds / 3, selected}, 3);
+    }
+    // Contacts reloaded beside Contacts opened once, in turns, each in a
+    // process of its own, each side the least it grew by over what its
+    // process held before the window opened. Both end with the same list:
+    // the reloads may take a quarter more than the opening, not a second list.
+    {
+        ContactsMemory opened, reloaded;
+        bool failed = false;
+        for (int sample = 0; sample < 2; ++sample)
+            for (auto [side, what] : {std::pair{&opened, "opening"}, std::pair{&reloaded, "reloads"}}) {
+                const ContactsMemory m = contactsMemorySample(path, what);
+                failed = failed || m.records <= 0;
+                if (side->records == 0 || m.grownKb() < side->grownKb())
+                    *side = m;
+            }
+        if (failed) // a side with a failed sample counts as one that did nothing
+            opened.records = reloaded.records = 0;
+        std::printf("contacts, %d reloads: peak %lld MB, %lld MB over the %lld MB before the window opened, %lld "
+                    "records; opened once: peak %lld MB, %lld MB over %lld MB, %lld records\n",
+                    kContactReloads, reloaded.peakKb / 1024, reloaded.grownKb() / 1024, reloaded.startKb / 1024,
+                    reloaded.records, opened.peakKb / 1024, opened.grownKb() / 1024, opened.startKb / 1024,
+                    opened.records);
+        // Memory in the place of time: the kB each side grew by.
+        bench::printRatio("contacts, peak memory over reloads", {double(reloaded.grownKb()), reloaded.records},
+                          {double(opened.grownKb()), opened.records}, 1.25);
     }
     return bench::exitCode();
 }

@@ -1,9 +1,9 @@
 // Opening the matter list (20,000 matters) and the contact list (50,000
 // contacts) of a made practice: the time from the list's reload until every
 // row is in, beside a plain SELECT of the same rows; and the active matters
-// with "Only Matters with Uninvoiced Work" ticked, from the tick until the
-// first screen and until every row, beside hand-written SQL picking the same
-// matters. Run by hand; prints the list/SELECT ratios.
+// with "Only Matters with Uninvoiced Work" ticked, from the tick until its
+// rows show and until every row is in, beside hand-written SQL picking the
+// same matters. Run by hand; prints the list/SELECT ratios.
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +18,7 @@
 #include "bench/MakePractice.h"
 #include "bench/PlainSelect.h"
 #include "dictionary/TableNames.h"
+#include "framework/list/EditListClass.h"
 #include "matters/lists/EditContacts.h"
 #include "matters/lists/EditMatters.h"
 #include "matters/lists/MatterLists.h"
@@ -89,14 +90,15 @@ int main(int argc, char** argv)
     bench::printRatio("matter list, full load", {matterList.fullLoad, mattersListed}, {matterList.select, matterRows},
                       3);
     // "Only Matters with Uninvoiced Work" over the active matters, from the
-    // box's click (the reload it asks for) until every row is in, beside the
-    // same matters picked by hand-written SQL. The list orders by short name,
-    // which no key gives: its first screen is the whole list, sorted.
+    // box's click (the reload it asks for), the event loop turning, until its
+    // rows show, and until every row is in, beside the same matters picked by
+    // hand-written SQL. The list orders by short name, which no key gives: it
+    // holds its rows until all are in, so they show with the last of them.
     mattersWindow->setShowActive(1);
     mattersWindow->list().finishLoading();
     int withWork = 0;
-    long long listed = 0;
-    double select = 1e9, fullLoad = 1e9;
+    long long listed = 0, firstRows = -1;
+    double select = 1e9, firstScreen = 1e9, fullLoad = 1e9;
     for (int round = 0; round < 3; ++round) {
         select = std::min(select, bench::timed([&] {
                               withWork = bench::plainSelect(
@@ -105,17 +107,29 @@ int main(int argc, char** argv)
                                       "(SELECT 1 FROM \"WorkItem\" w WHERE w.\"JobCode\" = m.\"JobCode\" "
                                       "AND +w.\"InvoiceCode\" = 0) ORDER BY m.\"JobCode\"");
                           }));
+        EditListClass& list = mattersWindow->list();
         const auto t0 = std::chrono::steady_clock::now();
         mattersWindow->setWipOnly(true);
         QCoreApplication::processEvents();
-        mattersWindow->list().finishLoading();
+        while (list.rows().empty() && list.isLoading())
+            QCoreApplication::processEvents();
+        firstScreen = std::min(firstScreen, bench::seconds(std::chrono::steady_clock::now() - t0));
+        // The rows that screen held: the fewest of any round.
+        const long long shown = bench::records(list.rows());
+        firstRows = firstRows < 0 ? shown : std::min(firstRows, shown);
+        list.finishLoading();
         fullLoad = std::min(fullLoad, bench::seconds(std::chrono::steady_clock::now() - t0));
-        listed = bench::records(mattersWindow->list().rows());
+        listed = bench::records(list.rows());
         mattersWindow->setWipOnly(false);
-        mattersWindow->list().finishLoading();
+        list.finishLoading();
     }
-    std::printf("matters with uninvoiced work: %lld rows; full load %.3f s; SELECT %.3f s\n", listed, fullLoad,
-                select);
+    std::printf("matters with uninvoiced work: %lld rows; first screen %lld rows, %.4f s, full load %.3f s; "
+                "SELECT %.3f s\n",
+                listed, firstRows, firstScreen, fullLoad, select);
+    // Its first screen is its whole list: within the whole load's aim. One
+    // that showed no row did no work.
+    bench::printRatio("matters with uninvoiced work, first screen", {firstScreen, firstRows}, {select, withWork}, 3,
+                      bench::Amounts::Unlike);
     bench::printRatio("matters with uninvoiced work, full load", {fullLoad, listed}, {select, withWork}, 3);
     std::printf("contact list: %zu rows, %.3f s; SELECT %.3f s\n", contactLines, contactList.fullLoad,
                 contactList.select);

@@ -24,6 +24,7 @@
 #include <sqlite3.h>
 
 #include "bench/BenchDesktop.h"
+#include "bench/BenchMemory.h"
 #include "bench/BenchTiming.h"
 #include "bench/MakePractice.h"
 #include "bench/PlainSelect.h"
@@ -97,20 +98,6 @@ constexpr const char* kUnbilledSql =
     LEFT JOIN "Firm" f ON f."ContactCode" = m."FirmCode"
     WHERE w."InvoiceCode" = 0 ORDER BY w."WORKITEMCODE")";
 
-// A figure of the process's memory in kB, from /proc/self/status: "VmHWM"
-// (the peak resident so far) or "VmRSS" (resident now); 0 when unknown.
-long long memoryKilobytes(const char* figure)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray name = QByteArray(figure) + ':';
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(name))
-            return line.mid(name.size()).trimmed().split(' ').value(0).toLongLong();
-    return 0;
-}
-
 // One sample of a first run, made in a process of its own.
 struct FirstRun {
     double seconds = 0;
@@ -131,7 +118,7 @@ int firstRunChild(const QString& path, const char* what)
     if (!ctx.connection(nullptr))
         return 1;
     FirstRun r;
-    r.startKb = memoryKilobytes("VmRSS");
+    r.startKb = bench::memoryKilobytes("VmRSS");
     if (std::strcmp(what, "statement") == 0) {
         sqlite3* db = ctx.connection(nullptr)->db();
         int rows = 0;
@@ -143,7 +130,7 @@ int firstRunChild(const QString& path, const char* what)
         // The frame is up and drawn before the user picks the report.
         bench::Desktop desktop;
         QCoreApplication::processEvents();
-        r.startKb = memoryKilobytes("VmRSS");
+        r.startKb = bench::memoryKilobytes("VmRSS");
         r.seconds = bench::timed([&] {
             if (runUnbilledWork([](UnbilledOptions&) { return true; }) != StartResult::Opened)
                 return;
@@ -152,7 +139,7 @@ int firstRunChild(const QString& path, const char* what)
                 r.work = preview->report()->pageCount();
         });
     }
-    r.peakKb = memoryKilobytes("VmHWM");
+    r.peakKb = bench::memoryKilobytes("VmHWM");
     std::printf("first-run %.6f %lld %lld %lld\n", r.seconds, r.work, r.peakKb, r.startKb);
     return 0;
 }

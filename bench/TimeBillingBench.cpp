@@ -127,6 +127,8 @@ int main(int argc, char** argv)
         });
     std::printf("Time and Billing: %zu rows, Ex GST %s, hours %s; SELECT %d rows, %.4f s\n", w->list().rows().size(),
                 qPrintable(w->wipTotalField()->text()), qPrintable(w->hoursTotalField()->text()), selected, t.select);
-    bench::printListRatios("time and billing, busiest matter", t, rows, firstRows, bench::records(w->list().rows()));
+    // Grouped by invoice, the list holds its rows until all are in: its
+    // first screen is its whole load, held to the whole load's aim.
+    bench::printListRatios("time and billing, busiest matter", t, rows, firstRows, bench::records(w->list().rows()), 3);
     return bench::exitCode();
 }

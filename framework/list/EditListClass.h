@@ -712,7 +712,8 @@ private:
     std::vector<DisplayRow> m_held;
     int m_chunksRead = 0; // in this load
     // The last load's rows: freeing many rows takes as long as reading a
-    // screenful, so they go once the new load's first screen is in.
+    // screenful, so they go once the new load's first screen is in; a load
+    // that holds its rows lets them go as it starts.
     std::vector<DisplayRow> m_retired;
     QTimer* m_loadTimer = nullptr;
     QTimer* m_refreshTimer = nullptr;

@@ -278,6 +278,11 @@ void EditListClass::startLoad()
         return;
     }
     m_holdRows = !readsInListOrder();
+    // Rows held until every one is in never show beside the last load's,
+    // which the view no longer shows either: those go before any is held,
+    // so the list never keeps two lists at once.
+    if (m_holdRows)
+        m_retired = {};
     loadChunk();
     if (m_loading)
         m_loadTimer->start();

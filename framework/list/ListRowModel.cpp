@@ -59,8 +59,13 @@ void ListRowModel::insertRowsAt(int position, std::vector<DisplayRow> rows)
         return;
     position = std::clamp(position, 0, int(m_rows.size()));
     beginInsertRows({}, position, position + int(rows.size()) - 1);
-    m_rows.insert(m_rows.begin() + position, std::make_move_iterator(rows.begin()),
-                  std::make_move_iterator(rows.end()));
+    // Into no rows (a held load's rows coming in at its end) the vector is
+    // taken whole rather than copied into a second one as large.
+    if (m_rows.empty() && m_rows.capacity() <= rows.capacity())
+        m_rows = std::move(rows);
+    else
+        m_rows.insert(m_rows.begin() + position, std::make_move_iterator(rows.begin()),
+                      std::make_move_iterator(rows.end()));
     endInsertRows();
 }
 

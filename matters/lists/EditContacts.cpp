@@ -158,12 +158,6 @@ Level EditContacts::List::FormatRecord()
     return Level::Done;
 }
 
-// The "Contact" column sorts by the sort name.
-QString EditContacts::List::GetSortFieldName()
-{
-    return sortOrder() == 1 ? QStringLiteral("LOC:SortName") : QString(); // the first column after the tags
-}
-
 Level EditContacts::List::PrimeRecord(bool duplicate)
 {
     m_duplicateOf = duplicate ? selectedRecord() : 0;
@@ -411,7 +405,12 @@ Level EditContacts::Init()
                                .taggingOff = m_finishTagging,
                                .taggingOn = m_tagging});
     m_list.SetControls({.insert = m_insert, .change = m_change, .remove = m_delete, .list = m_view});
-    m_list.AddColumn(2, {.FIELDNAME = "PER:ContactName", .FIELDDESC = "Contact", .field = "ContactName", .text = true});
+    // The "Contact" column sorts by the sort name, which a descending sort reverses whole.
+    m_list.AddColumn(2, {.FIELDNAME = "PER:ContactName",
+                         .FIELDDESC = "Contact",
+                         .field = "ContactName",
+                         .text = true,
+                         .sortBy = "LOC:SortName"});
     m_list.AddColumn(3, {.FIELDNAME = "CON:ContactName",
                          .FIELDDESC = "Firm",
                          .FIELDDATATYPE = "STRING",

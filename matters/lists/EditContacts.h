@@ -40,7 +40,6 @@ public:
 
         Filter GetFilter() override;
         Level FormatRecord() override;
-        QString GetSortFieldName() override;
         // A duplicate remembers the record it copies, for the form to start from.
         Level PrimeRecord(bool duplicate) override;
         Level CallEditProcedure(Request request) override;

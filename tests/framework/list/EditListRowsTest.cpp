@@ -247,6 +247,63 @@ TEST_F(EditListRowsTest, RowsReadOutOfTheListsOrderShowOnceAllAreInAndSorted)
     EXPECT_EQ(w->list.rows().size(), 1200u);
 }
 
+// A reload never keeps two lists: one that holds its rows until all are in
+// lets the last load's rows go as it starts, one that shows its rows as they
+// come lets them go once its first screen is in, with its second chunk.
+TEST_F(EditListRowsTest, AReloadLetsTheLastLoadsRowsGoBeforeItKeepsASecondList)
+{
+    {
+        ThreadContext c;
+        WriteTransaction tx(c);
+        for (int i = 0; i < 1200; ++i) {
+            Matter m = c.file<Matter>().prime();
+            m.ShortName = QStringLiteral("M%1").arg(1199 - i, 4, 10, QLatin1Char('0'));
+            m.Matter = QStringLiteral("Matter %1").arg(i, 4, 10, QLatin1Char('0'));
+            ASSERT_TRUE(c.file<Matter>().insert(m).isOk());
+        }
+        ASSERT_TRUE(tx.commit().isOk());
+    }
+    auto* w = new MatterWindow(true);
+    w->list.setChunkRows(500);
+    ASSERT_EQ(tm->startWindow(w), StartResult::Opened);
+    waitLoaded(w->list);
+    // A text of a row far from the selection: only the row shares it, so it
+    // is no longer shared once the row is freed.
+    const auto textOfARow = [w] {
+        for (const ListField& f : w->list.fields())
+            if (f.FIELDNAME == QLatin1String("MAT:Matter"))
+                return w->list.rows().at(600).values.at(std::size_t(f.slot)).text();
+        ADD_FAILURE() << "no description field";
+        return QString();
+    };
+
+    // By short name, which no key orders: the rows are held.
+    QString kept = textOfARow();
+    ASSERT_FALSE(kept.isDetached());
+    w->list.Reset(true);
+    ASSERT_TRUE(w->list.isLoading());
+    EXPECT_EQ(w->list.rows().size(), 0u);
+    EXPECT_TRUE(kept.isDetached()) << "the last load's rows are gone as the held load starts";
+    waitLoaded(w->list);
+    ASSERT_EQ(w->list.rows().size(), 1200u);
+
+    // By description, which its key reads in order: shown as they come.
+    kept = textOfARow();
+    ASSERT_FALSE(kept.isDetached());
+    QHeaderView* header = w->view->horizontalHeader();
+    const int chunks = w->list.chunks;
+    clickAt(header->viewport(),
+            QPoint(header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height() / 2));
+    ASSERT_TRUE(w->list.isLoading());
+    EXPECT_GT(w->list.rows().size(), 0u) << "read in order, the first screen shows at once";
+    for (int turns = 0; w->list.chunks < chunks + 2 && turns < 100; ++turns)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(w->list.isLoading());
+    EXPECT_TRUE(kept.isDetached()) << "the last load's rows are gone with the second chunk";
+    waitLoaded(w->list);
+    EXPECT_EQ(w->list.rows().size(), 1200u);
+}
+
 TEST_F(EditListRowsTest, UpdateQueueAddsRefreshesAndRemovesOneRecord)
 {
     const int32_t a = addMatter(QStringLiteral("A"));

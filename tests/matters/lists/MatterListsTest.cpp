@@ -2,13 +2,13 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QFile>
+#include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTabWidget>
-#include <QHeaderView>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -27,10 +27,10 @@
 #include "framework/utility/AppUtilityClass.h"
 #include "framework/utility/Globals.h"
 #include "framework/windows/ThreadManagerClass.h"
-#include "matters/lists/EditContacts.h"
-#include "matters/lists/EditMatters.h"
 #include "matters/MatterWindows.h"
 #include "matters/UpdateContact.h"
+#include "matters/lists/EditContacts.h"
+#include "matters/lists/EditMatters.h"
 #include "matters/lists/MatterLists.h"
 #include "platform/Paths.h"
 #include "tests/common/PromptRecorder.h"
@@ -444,6 +444,42 @@ TEST_F(MatterListsTest, ContactListGroupsByTypeAndFiltersActiveForEveryType)
     EXPECT_EQ(column(list, 2), (QStringList{"A Party"}));
 }
 
+// The "Contact" header clicked again sorts by the sort name descending:
+// persons by last word from Z under their heading, the firms likewise, the
+// type headings keeping their order.
+TEST_F(MatterListsTest, ContactsSortedDescendingByContactStartAtTheLastName)
+{
+    contact(QStringLiteral("Aisha Ahmed"), 0);
+    const int32_t young = contact(QStringLiteral("Zara Young"), 0);
+    contact(QStringLiteral("Alexander Ahmed"), 0);
+    contact(QStringLiteral("Acme Legal"), 1);
+    contact(QStringLiteral("Zenith Partners"), 1);
+    EditContacts* w = start<EditContacts>("EditContacts");
+    ASSERT_TRUE(w);
+    auto& list = w->list();
+    ASSERT_EQ(column(list, 2),
+              (QStringList{"Aisha Ahmed", "Alexander Ahmed", "Zara Young", "Acme Legal", "Zenith Partners"}));
+
+    QTableView* view = list.listControl();
+    QHeaderView* header = view->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height() / 2));
+    loaded(list);
+    EXPECT_TRUE(list.sortDescending());
+    EXPECT_TRUE(view->model()->headerData(1, Qt::Horizontal).toString().endsWith(QStringLiteral(" \u00ab")));
+    EXPECT_EQ(column(list, 2),
+              (QStringList{"Zara Young", "Alexander Ahmed", "Aisha Ahmed", "Zenith Partners", "Acme Legal"}));
+    // The list's top: the persons' heading, then the last name first.
+    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(view->rowAt(0), 0);
+    const std::vector<DisplayRow>& rows = list.rows();
+    ASSERT_TRUE(!rows.empty() && rows.front().header);
+    const auto first = std::find_if(rows.begin(), rows.end(), [](const DisplayRow& r) { return !r.header; });
+    ASSERT_NE(first, rows.end());
+    EXPECT_EQ(first->recordId, young);
+}
+
 // A list whose rows are read in an order other than its own (the contacts
 // by last word under their type's heading, the matters by short name, which
 // no key orders) opens at its top, its first record highlighted, and no row
@@ -460,8 +496,8 @@ TEST_F(MatterListsTest, ListsOpenAtTheirTopWhenRowsArriveInAnotherOrder)
     }
     struct Case {
         const char* procedure;
-        int column;               // list column of the records' names (the tag column is 1)
-        const char* topRecord;    // the first record in the list's order
+        int column;            // list column of the records' names (the tag column is 1)
+        const char* topRecord; // the first record in the list's order
     };
     for (const Case& c : {Case{"EditContacts", 2, "Pat Zulu000"}, Case{"EditMatters", 2, "M000"}}) {
         SCOPED_TRACE(c.procedure);
@@ -489,8 +525,8 @@ TEST_F(MatterListsTest, ListsOpenAtTheirTopWhenRowsArriveInAnotherOrder)
 
         QTableView* view = list->listControl();
         EXPECT_EQ(view->rowAt(0), 0) << "the list's own first row is at the top";
-        const QString top = list->model()->index(0, c.column - 1).data().toString().trimmed()
-                            + list->rows().front().text.trimmed();
+        const QString top =
+            list->model()->index(0, c.column - 1).data().toString().trimmed() + list->rows().front().text.trimmed();
         for (const QString& t : tops)
             EXPECT_EQ(t, top) << "a top row shown while the rows came in";
         const QModelIndex current = view->selectionModel()->currentIndex();
@@ -592,7 +628,8 @@ TEST_F(MatterListsTest, ContactsAndMattersOpenWithEveryColumnReadable)
                 continue;
             const std::string name = view->model()->headerData(c, Qt::Horizontal).toString().toStdString();
             EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << "the heading of " << name << " is cut";
-            EXPECT_GE(header->sectionSize(c), static_cast<const QAbstractItemView*>(view)->sizeHintForColumn(c)) << "the text of " << name << " is cut";
+            EXPECT_GE(header->sectionSize(c), static_cast<const QAbstractItemView*>(view)->sizeHintForColumn(c))
+                << "the text of " << name << " is cut";
         }
         EXPECT_FALSE(view->horizontalScrollBar()->isVisible());
     };
