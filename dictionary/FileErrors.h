@@ -30,6 +30,12 @@ Status notOpen(const QString& storedTable);
 // the file it opened (restored onto, converted or moved by another station);
 // in plain words, without the support line.
 Status dataFileReplaced(const QString& dataFile);
+// The data file open here was moved or removed from its name; in plain
+// words, with what to do.
+Status dataFileMoved(const QString& dataFile);
+// Whether a failure is one of the two above, or the silence of a connection
+// whose finding the frame tells.
+bool isDataFileGone(const Status& s);
 
 Status restrictDelete(const QString& childStoredTable);
 Status restrictUpdate(const QString& childStoredTable);

@@ -9,6 +9,7 @@
 #include <QMutexLocker>
 #include <QWidget>
 
+#include "dictionary/FileErrors.h"
 #include "dictionary/TableNotices.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/System.h"
@@ -610,6 +611,12 @@ Level AppThreadManagerClass::AddThread(ThreadContext& ctx, int maximum, const QS
             std::optional<System> first;
             error = ctx.file<System>().readFirst(first, System::BarristerKey);
             found = first.has_value();
+        }
+        // The data file moved away under the station is said in its own
+        // words (none while the frame is telling them).
+        if (!error.isOk() && FileErrors::isDataFileGone(error)) {
+            showMessage(error.title, error.message, Icon::Exclamation);
+            return Level::Failed;
         }
         if (!error.isOk()) {
             // Such a window cannot work: it is not opened.
