@@ -173,16 +173,15 @@ void tellOnce(const QString& path)
         show();
 }
 
-// Said once for each file found at the name: the frame decides what to
-// offer. False when it was said already.
-bool tellReplaced(const QString& path, const QString& nowThere)
+// Said once for each file found at the name: the frame decides what to offer.
+void tellReplaced(const QString& path, const QString& nowThere)
 {
     OpenConnections& registry = openConnections();
     {
         const std::lock_guard lock(registry.mutex);
         const QString key = path + QLatin1Char('\n') + nowThere;
         if (registry.replaced.contains(key))
-            return false;
+            return;
         registry.replaced << key;
     }
     // Never from inside a write, and never from a worker thread.
@@ -194,7 +193,6 @@ bool tellReplaced(const QString& path, const QString& nowThere)
                     services().DataFileReplaced(path);
             },
             Qt::QueuedConnection);
-    return true;
 }
 
 QString identityText(uint64_t device, uint64_t inode)
@@ -278,13 +276,11 @@ std::unique_ptr<Connection> Connection::open(const QString& path, Kind kind, Sta
     }
     if (kind == Kind::DataFile && !QFileInfo::exists(path)) {
         // The data file open here was moved or removed: the frame tells the
-        // user once, in plain words, and the connection that found it says
-        // nothing more; one opened after that says the same words itself.
+        // user once, in plain words, and each connection that could not open
+        // it says nothing more (a window that cannot open says why itself).
         if (openInode != 0) {
-            if (tellReplaced(path, identityText(openDevice, openInode) + QStringLiteral(">none")))
-                error = Status::fail(Status::Code::IoError, {}, {});
-            else
-                error = FileErrors::dataFileMoved(path);
+            tellReplaced(path, identityText(openDevice, openInode) + QStringLiteral(">none"));
+            error = Status::fail(Status::Code::IoError, {}, {});
             return nullptr;
         }
         error = FileErrors::openFailed(path, QStringLiteral("the file does not exist"));

@@ -119,12 +119,6 @@ Status dataFileMoved(const QString& dataFile)
                             .arg(dataFile));
 }
 
-bool isDataFileGone(const Status& s)
-{
-    return !s.isOk() && s.code == Code::IoError
-           && (s.title == kDataFileGone || (s.title.isEmpty() && s.message.isEmpty()));
-}
-
 Status restrictDelete(const QString& childStoredTable)
 {
     const QString file = fileErrorName(childStoredTable);

@@ -33,9 +33,6 @@ Status dataFileReplaced(const QString& dataFile);
 // The data file open here was moved or removed from its name; in plain
 // words, with what to do.
 Status dataFileMoved(const QString& dataFile);
-// Whether a failure is one of the two above, or the silence of a connection
-// whose finding the frame tells.
-bool isDataFileGone(const Status& s);
 
 Status restrictDelete(const QString& childStoredTable);
 Status restrictUpdate(const QString& childStoredTable);

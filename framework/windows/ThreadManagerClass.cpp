@@ -612,10 +612,11 @@ Level AppThreadManagerClass::AddThread(ThreadContext& ctx, int maximum, const QS
             error = ctx.file<System>().readFirst(first, System::BarristerKey);
             found = first.has_value();
         }
-        // The data file moved away under the station is said in its own
-        // words (none while the frame is telling them).
-        if (!error.isOk() && FileErrors::isDataFileGone(error)) {
-            showMessage(error.title, error.message, Icon::Exclamation);
+        // A data file moved away under the station fails its connections
+        // without words of their own: the window says what became of it.
+        if (!error.isOk() && error.title.isEmpty() && error.message.isEmpty()) {
+            const Status moved = FileErrors::dataFileMoved(ctx.dataFile());
+            showMessage(moved.title, moved.message, Icon::Exclamation);
             return Level::Failed;
         }
         if (!error.isOk()) {
