@@ -138,6 +138,11 @@ struct OpenConnections {
     std::vector<Connection*> all;
     QStringList told;     // files whose user has been told of a removed "-wal"
     QStringList replaced; // files found replaced, each with what now lies at its name
+    // The data file the station opened (the one its tables are bound to), as
+    // its first connection found it: a window opened later writes to that
+    // file or to none. Binding the tables again forgets it.
+    QString stationPath; // absolute; empty while not known
+    uint64_t stationDevice = 0, stationInode = 0;
 };
 
 OpenConnections& openConnections()
@@ -190,7 +195,33 @@ void tellReplaced(const QString& path, const QString& nowThere)
             Qt::QueuedConnection);
 }
 
+QString identityText(uint64_t device, uint64_t inode)
+{
+    return QStringLiteral("%1:%2").arg(device).arg(inode);
+}
+
+// What lies at a name, known by when it came there as well: the file system
+// gives a new file the numbers of one it freed.
+QString nowThereText(const struct stat& st)
+{
+    return QStringLiteral("%1:%2 %3.%4 %5.%6")
+        .arg(uint64_t(st.st_dev))
+        .arg(uint64_t(st.st_ino))
+        .arg(int64_t(st.st_ctim.tv_sec))
+        .arg(int64_t(st.st_ctim.tv_nsec))
+        .arg(int64_t(st.st_mtim.tv_sec))
+        .arg(int64_t(st.st_mtim.tv_nsec));
+}
+
 } // namespace
+
+void Connection::forgetStationFile()
+{
+    OpenConnections& registry = openConnections();
+    const std::lock_guard lock(registry.mutex);
+    registry.stationPath.clear();
+    registry.stationDevice = registry.stationInode = 0;
+}
 
 bool isOpenInThisProcess(const QString& path)
 {
@@ -219,23 +250,36 @@ std::unique_ptr<Connection> Connection::open(const QString& path, Kind kind, Sta
     c->m_flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (kind == Kind::SideFile)
         c->m_flags |= SQLITE_OPEN_CREATE;
-    else if (!QFileInfo::exists(path)) {
-        // The data file open here was moved or removed: the frame tells the
-        // user once, in plain words, and each window that could not open
-        // it says nothing more.
-        QString openHere;
-        {
-            OpenConnections& registry = openConnections();
-            const std::lock_guard lock(registry.mutex);
+    // The file this station has open at the name, if any: the one its tables
+    // are bound to, or the one another connection of the process opened.
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QString boundFile = kind == Kind::DataFile ? boundDataFile() : QString();
+    const bool bound = !boundFile.isEmpty() && QFileInfo(boundFile).absoluteFilePath() == absolute;
+    uint64_t openDevice = 0, openInode = 0;
+    if (kind == Kind::DataFile) {
+        OpenConnections& registry = openConnections();
+        const std::lock_guard lock(registry.mutex);
+        if (bound) {
+            // Until a connection has recorded it, the file at the name is it.
+            if (registry.stationPath == absolute) {
+                openDevice = registry.stationDevice;
+                openInode = registry.stationInode;
+            }
+        } else
             for (const Connection* other : registry.all)
-                if (other->m_kind == Kind::DataFile && !other->m_borrowed && other->m_inode != 0
-                    && QFileInfo(other->m_path).absoluteFilePath() == QFileInfo(path).absoluteFilePath()) {
-                    openHere = QStringLiteral("%1:%2").arg(other->m_device).arg(other->m_inode);
+                if (other->m_kind == Kind::DataFile && !other->m_borrowed && other->m_stationInode != 0
+                    && QFileInfo(other->m_path).absoluteFilePath() == absolute) {
+                    openDevice = other->m_stationDevice;
+                    openInode = other->m_stationInode;
                     break;
                 }
-        }
-        if (!openHere.isEmpty()) {
-            tellReplaced(path, openHere + QStringLiteral(">none"));
+    }
+    if (kind == Kind::DataFile && !QFileInfo::exists(path)) {
+        // The data file open here was moved or removed: the frame tells the
+        // user once, in plain words, and each connection that could not open
+        // it says nothing more (a window that cannot open says why itself).
+        if (openInode != 0) {
+            tellReplaced(path, identityText(openDevice, openInode) + QStringLiteral(">none"));
             error = Status::fail(Status::Code::IoError, {}, {});
             return nullptr;
         }
@@ -244,16 +288,28 @@ std::unique_ptr<Connection> Connection::open(const QString& path, Kind kind, Sta
     }
     if (!c->openDb(error))
         return nullptr;
-    std::vector<const TableDef*> tables =
-        kind == Kind::DataFile ? schema::dataFileTables() : schema::sideFileTables(path);
-    if (Status s = schema::ensureTables(*c, tables); !s) {
-        error = s;
-        return nullptr;
-    }
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+    const bool found = ::stat(QFile::encodeName(path).constData(), &st) == 0;
+    if (found) {
         c->m_device = uint64_t(st.st_dev);
         c->m_inode = uint64_t(st.st_ino);
+    }
+    c->m_stationDevice = openInode != 0 ? openDevice : c->m_device;
+    c->m_stationInode = openInode != 0 ? openInode : c->m_inode;
+    // Another station restored a backup onto the name, or converted or moved
+    // the file, since this station opened it: this connection reads what is
+    // there now, writes nothing to it (ensureSameFile), and makes nothing in
+    // it. The frame is told at once, before any work is typed.
+    const bool replaced = c->m_inode != 0 && c->m_stationInode != c->m_inode;
+    if (replaced)
+        tellReplaced(path, identityText(c->m_stationDevice, c->m_stationInode) + QLatin1Char('>') + nowThereText(st));
+    if (!replaced) {
+        std::vector<const TableDef*> tables =
+            kind == Kind::DataFile ? schema::dataFileTables() : schema::sideFileTables(path);
+        if (Status s = schema::ensureTables(*c, tables); !s) {
+            error = s;
+            return nullptr;
+        }
     }
     c->m_walPath = QFile::encodeName(path) + "-wal";
     c->m_walExpected = c->m_wal && fileExists(c->m_walPath);
@@ -262,6 +318,11 @@ std::unique_ptr<Connection> Connection::open(const QString& path, Kind kind, Sta
     setOpenDataFileTest(&isOpenInThisProcess);
     OpenConnections& registry = openConnections();
     const std::lock_guard lock(registry.mutex);
+    if (bound && c->m_inode != 0 && registry.stationPath.isEmpty()) {
+        registry.stationPath = absolute;
+        registry.stationDevice = c->m_device;
+        registry.stationInode = c->m_inode;
+    }
     registry.all.push_back(c.get());
     return c;
 }
@@ -304,7 +365,9 @@ Connection::~Connection()
         const std::lock_guard lock(registry.mutex);
         std::erase(registry.all, this);
     }
-    if (m_db && !m_borrowed && m_kind == Kind::DataFile && frames.empty() && !broken)
+    // Nothing is written to a file that replaced the station's.
+    if (m_db && !m_borrowed && m_kind == Kind::DataFile && frames.empty() && !broken && m_inode == m_stationInode
+        && m_device == m_stationDevice)
         schema::optimizeBeforeClose(m_db);
     closeDb();
 }
@@ -337,21 +400,15 @@ Status Connection::ensureSameFile(int failed)
     // A folder that cannot be reached now is the write's own failure.
     if (!found && why != ENOENT && why != ENOTDIR)
         return Status::ok();
-    const bool same = found && uint64_t(st.st_dev) == m_device && uint64_t(st.st_ino) == m_inode;
+    // A connection opened after the station's file was replaced has never
+    // had the station's file: nothing it writes may go anywhere.
+    const bool same = found && uint64_t(st.st_dev) == m_device && uint64_t(st.st_ino) == m_inode
+                      && m_device == m_stationDevice && m_inode == m_stationInode;
     if (same && failed != SQLITE_READONLY_DBMOVED)
         return Status::ok();
-    // The file system gives a new file the numbers of one it freed, so the
-    // file now at the name is known by when it came there as well: each
-    // restore onto the name is told, however often the numbers come round.
-    const QString ours = QStringLiteral("%1:%2").arg(m_device).arg(m_inode);
-    const QString nowThere = found ? QStringLiteral("%1:%2 %3.%4 %5.%6")
-                                         .arg(uint64_t(st.st_dev))
-                                         .arg(uint64_t(st.st_ino))
-                                         .arg(int64_t(st.st_ctim.tv_sec))
-                                         .arg(int64_t(st.st_ctim.tv_nsec))
-                                         .arg(int64_t(st.st_mtim.tv_sec))
-                                         .arg(int64_t(st.st_mtim.tv_nsec))
-                                   : QStringLiteral("none");
+    // Each restore onto the name is told, however often the numbers come round.
+    const QString ours = identityText(m_stationDevice, m_stationInode);
+    const QString nowThere = found ? nowThereText(st) : QStringLiteral("none");
     tellReplaced(m_path, ours + QLatin1Char('>') + nowThere);
     return FileErrors::dataFileReplaced(m_path);
 }

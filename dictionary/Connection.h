@@ -159,6 +159,9 @@ public:
     // words, and Services::DataFileReplaced is told once for each new file at
     // the name. `failed` is the code of a write that failed, 0 before one.
     Status ensureSameFile(int failed = 0);
+    // Binding the tables to a data file (SetTableNames) starts anew: the
+    // next connection to the bound file records which file the station has.
+    static void forgetStationFile();
     bool identifies(uint64_t device, uint64_t inode) const
     {
         return m_inode != 0 && m_device == device && m_inode == inode;
@@ -181,6 +184,9 @@ private:
     bool m_wal = false;
     bool m_walExpected = false; // the "-wal" was there once the connection was open
     uint64_t m_device = 0, m_inode = 0;
+    // The file the station has at the name; another than m_device/m_inode
+    // when this connection was opened after that file was replaced.
+    uint64_t m_stationDevice = 0, m_stationInode = 0;
     std::thread::id m_owner;
     QHash<QByteArray, sqlite3_stmt*> m_cache;
     std::unordered_map<const TableDef*, std::unique_ptr<TableStatements>> m_tables;

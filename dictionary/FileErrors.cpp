@@ -97,14 +97,26 @@ Status notOpen(const QString& storedTable)
                             + supportLine());
 }
 
+namespace {
+const QString kDataFileGone = QStringLiteral("Data File Replaced");
+} // namespace
+
 Status dataFileReplaced(const QString& dataFile)
 {
     return Status::fail(
-        Code::IoError, QStringLiteral("Data File Replaced"),
+        Code::IoError, kDataFileGone,
         QStringLiteral("The data file %1 was replaced while it was open here: another station restored a backup onto "
                        "its name, converted it or moved it. This change was not saved, and nothing was written to "
                        "either file.|Open the data file again to go on with the file now at that name.")
             .arg(dataFile));
+}
+
+Status dataFileMoved(const QString& dataFile)
+{
+    return Status::fail(Code::IoError, kDataFileGone,
+                        QStringLiteral("The data file %1 was moved or removed while it was open here, so nothing more "
+                                       "can be saved to it.|Close it, and open it where it now lies.")
+                            .arg(dataFile));
 }
 
 Status restrictDelete(const QString& childStoredTable)

@@ -30,6 +30,9 @@ Status notOpen(const QString& storedTable);
 // the file it opened (restored onto, converted or moved by another station);
 // in plain words, without the support line.
 Status dataFileReplaced(const QString& dataFile);
+// The data file open here was moved or removed from its name; in plain
+// words, with what to do.
+Status dataFileMoved(const QString& dataFile);
 
 Status restrictDelete(const QString& childStoredTable);
 Status restrictUpdate(const QString& childStoredTable);

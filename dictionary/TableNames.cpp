@@ -28,9 +28,12 @@ Locations& locations()
 
 void SetTableNames(bool set, const QString& dataFileName)
 {
-    Locations& l = locations();
-    std::lock_guard g(l.lock);
-    l.dataFile = set ? sql::trimmedRight(dataFileName) : QString();
+    {
+        Locations& l = locations();
+        std::lock_guard g(l.lock);
+        l.dataFile = set ? sql::trimmedRight(dataFileName) : QString();
+    }
+    Connection::forgetStationFile();
 }
 
 QString boundDataFile()

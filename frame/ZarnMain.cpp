@@ -26,6 +26,7 @@
 #include "datafile/CreateDataFile.h"
 #include "datafile/OpenCloseDataFile.h"
 #include "datafile/PracticeSession.h"
+#include "dictionary/FileErrors.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/System.h"
 #include "frame/ClosingDataFile.h"
@@ -573,11 +574,8 @@ void ZarnMain::askAboutReplacedFile()
         return;
     const QString title = QStringLiteral("Data File Replaced");
     if (!QFileInfo(path).isFile()) {
-        showMessage(title,
-                    QStringLiteral("The data file %1 was moved or removed while it was open here, so nothing more can "
-                                   "be saved to it.|Close it, and open it where it now lies.")
-                        .arg(path),
-                    Icon::Exclamation);
+        const Status moved = FileErrors::dataFileMoved(path);
+        showMessage(moved.title, moved.message, Icon::Exclamation);
         return;
     }
     if (ask(title,

@@ -112,9 +112,13 @@ Status createDiaryTimeEntries(ThreadContext& ctx, const std::vector<DiaryEntryRo
         return Status::fail(Status::Code::Invalid, QStringLiteral("Access Restricted"),
                             QStringLiteral("Access to this part of the application has been restricted"));
     WriteTransaction tx(ctx);
-    if (!tx)
+    // Another station's lock is the step that failed; anything else (a data
+    // file replaced or moved under the station) is said as it was found.
+    if (!tx && tx.status().code == Status::Code::Locked)
         return Status::fail(Status::Code::Invalid, QString(),
                             QStringLiteral("Couldn't start transaction ") + tx.status().message);
+    if (!tx)
+        return tx.status();
     auto fail = [](const QString& step) { return Status::fail(Status::Code::Invalid, QString(), step); };
     auto& exceptions = ctx.file<AptmntExc>();
     auto& items = ctx.file<WorkItems>();

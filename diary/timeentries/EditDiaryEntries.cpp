@@ -78,8 +78,9 @@ void EditDiaryEntries::List::takeEditFields()
     r.Quantity = w.typedQuantity(r.QuantityType);
     // Worked out as every time entry is saved: a GST-free matter's from the
     // price, whatever its shown price including GST says.
-    const TimeEntryPrice p = TimeEntryPrice{w.m_price->value(), Decimal{0, 2}, w.m_priceInc->value()}.forSave(
-        r.GSTType, practiceSession().GSTRate);
+    const TimeEntryPrice p =
+        TimeEntryPrice{w.m_price->value(), Decimal{0, 2}, w.m_priceInc->value()}.forSave(r.GSTType,
+                                                                                         practiceSession().GSTRate);
     r.Price = p.price;
     r.PriceIncGST = p.priceIncGST;
     r.GST = p.gst;
@@ -90,9 +91,10 @@ void EditDiaryEntries::List::takeEditFields()
 
 Level EditDiaryEntries::List::SaveEdit()
 {
+    const int32_t id = record<DiaryEntryRow>().id;
     const Level l = TagEditListClass::SaveEdit();
     if (l == Level::Done)
-        m_window.m_changed = true;
+        m_window.m_edited.insert(id);
     return l;
 }
 
@@ -432,7 +434,7 @@ void EditDiaryEntries::reloadRows()
 {
     if (m_list.isEditing())
         return;
-    if (m_changed
+    if (!m_edited.empty()
         && ask(QStringLiteral("Reload data"),
                QStringLiteral("Do you want to reload the diary data?||You have made changes since the last time the "
                               "data was loaded. These changes will be lost if you reload the data!"),
@@ -442,7 +444,7 @@ void EditDiaryEntries::reloadRows()
     // Row ids are those of one load: the tags of the last one mean nothing now.
     m_list.tagList().FreeTags();
     m_rows = loadDiaryEntryRows(context(), pricingOf(context()), diaryUserCode(), startDate(), endDate(), m_items);
-    m_changed = false;
+    m_edited.clear();
     m_list.Reset(true);
 }
 
@@ -450,7 +452,7 @@ QString EditDiaryEntries::unsavedWork() const
 {
     if (QString work = AppWindowManager::unsavedWork(); !work.isEmpty())
         return work;
-    return m_changed ? QStringLiteral("unsaved time entries") : QString();
+    return m_edited.empty() ? QString() : QStringLiteral("unsaved time entries");
 }
 
 bool EditDiaryEntries::TakeCloseEvent()
@@ -458,7 +460,7 @@ bool EditDiaryEntries::TakeCloseEvent()
     // The row being edited is asked about first; a row saved then counts.
     if (!AppWindowManager::TakeCloseEvent())
         return false;
-    if (!m_changed)
+    if (m_edited.empty())
         return true;
     return ask(QStringLiteral("Close"),
                QStringLiteral("Do you want to close the window?||You have made changes since the last time the data "
@@ -484,7 +486,7 @@ Level EditDiaryEntries::CreateEntries()
     int created = 0;
     std::vector<int32_t> removed;
     if (const Status s = createDiaryTimeEntries(context(), tagged, created, removed); !s) {
-        showMessage(QString(), s.message);
+        showMessage(s.title, s.message, s.title.isEmpty() ? Icon::None : Icon::Exclamation);
         return Level::Failed;
     }
     ThreadManagerClass& tm = AppThreadManager();
@@ -499,6 +501,10 @@ Level EditDiaryEntries::CreateEntries()
                         + date.format(int64_t(r.OccurrenceDate)).trimmed()
                         + QStringLiteral(" was removed since the list was shown.");
     showMessage(QStringLiteral("Create Time Entries"), text, removed.empty() ? Icon::Information : Icon::Exclamation);
+    // What was edited in the tagged rows is in their time entries now (or
+    // was billed or removed meanwhile): only other edited rows are asked about.
+    for (const DiaryEntryRow& r : tagged)
+        m_edited.erase(r.id);
     reloadRows();
     return Level::Done;
 }
@@ -566,7 +572,7 @@ void EditDiaryEntries::priceTyped(bool incGST)
         m_price->setValue(m_priceInc->value());
     const TimeEntryPrice p = incGST && m_list.record<DiaryEntryRow>().GSTType != GST::Free
                                  ? TimeEntryPrice::fromPriceIncGST(m_priceInc->value(), rate)
-                                    : TimeEntryPrice::fromPrice(m_price->value(), rate);
+                                 : TimeEntryPrice::fromPrice(m_price->value(), rate);
     m_price->setValue(p.price);
     m_priceInc->setValue(p.shownFor(m_list.record<DiaryEntryRow>().GSTType).priceIncGST);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include "diary/timeentries/DiaryTimeEntries.h"
@@ -94,7 +95,7 @@ private:
     List m_list{*this};
     int m_period = 3;
     DiaryItems m_items = DiaryItems::Billable;
-    bool m_changed = false;
+    std::set<int32_t> m_edited; // rows saved in place since the last load
     QString m_heldType;
 
     QButtonGroup* m_periodGroup = nullptr;

@@ -9,6 +9,7 @@
 #include <QMutexLocker>
 #include <QWidget>
 
+#include "dictionary/FileErrors.h"
 #include "dictionary/TableNotices.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/System.h"
@@ -610,6 +611,13 @@ Level AppThreadManagerClass::AddThread(ThreadContext& ctx, int maximum, const QS
             std::optional<System> first;
             error = ctx.file<System>().readFirst(first, System::BarristerKey);
             found = first.has_value();
+        }
+        // A data file moved away under the station fails its connections
+        // without words of their own: the window says what became of it.
+        if (!error.isOk() && error.title.isEmpty() && error.message.isEmpty()) {
+            const Status moved = FileErrors::dataFileMoved(ctx.dataFile());
+            showMessage(moved.title, moved.message, Icon::Exclamation);
+            return Level::Failed;
         }
         if (!error.isOk()) {
             // Such a window cannot work: it is not opened.

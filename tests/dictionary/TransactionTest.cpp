@@ -1,6 +1,7 @@
 #include "tests/dictionary/DictionaryFixture.h"
 
 #include <cstdio>
+#include <memory>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -16,6 +17,20 @@ namespace zarn::test {
 namespace {
 
 using TransactionTest = DictionaryTest;
+
+// A count read by SQLite alone from whatever file is at `path`.
+int64_t countInRestored(const QString& path, const char* sql)
+{
+    sqlite3* db = nullptr;
+    sqlite3_stmt* st = nullptr;
+    int64_t n = -1;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        n = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return n;
+}
 
 Status insertMatter(ThreadContext& ctx, const QString& name)
 {
@@ -303,6 +318,85 @@ TEST_F(TransactionTest, AFileReplacedUnderTheConnectionRefusesEveryWriteInPlainW
             EXPECT_EQ(rows(moved), 1);
         }
     }
+}
+
+// A connection opened after another station restored a backup onto the name
+// (a window opened later) reads the file now there but writes nothing to it:
+// it is compared with the file the station has open, not with itself. The
+// station's file is the bound data file's first connection's, kept while no
+// connection is open, or else another open connection's; binding the file
+// again takes the file now at the name.
+TEST_F(TransactionTest, AConnectionOpenedAfterARestoreOntoTheNameWritesNothing)
+{
+    const struct {
+        const char* name;
+        bool bound;    // the station's tables are bound to the file
+        bool heldOpen; // a window's connection stays open over the restore
+    } cases[] = {
+        {"the bound file with a window open", true, true},
+        {"the bound file with every window closed", true, false},
+        {"a file named by its path, with a connection open", false, true},
+    };
+    QStringList told;
+    services().DataFileReplaced = [&told](const QString& path) { told << path; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        told.clear();
+        TempDataFile data = TempDataFile::schemaOnly();
+        const QString path = data.path();
+        const QString backup = data.folder() + QStringLiteral("Backup.ZRN");
+        ASSERT_TRUE(QFile::copy(path, backup));
+        // Shared by stations, as in a network folder: nothing lies beside it
+        // between writes, so a restore may replace it whole.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA user_version=1", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+        if (c.bound)
+            SetTableNames(true, path);
+        auto contextOf = [&] {
+            return c.bound ? std::make_unique<ThreadContext>() : std::make_unique<ThreadContext>(path);
+        };
+        std::unique_ptr<ThreadContext> first = contextOf();
+        ASSERT_TRUE(isOk(insertMatter(*first, QStringLiteral("BEFORE"))));
+        if (!c.heldOpen) {
+            ASSERT_TRUE(first->close());
+        }
+        // Another station restores the backup: a copy renamed onto the name.
+        const QString part = data.folder() + QStringLiteral("Restoring.part");
+        ASSERT_TRUE(QFile::copy(backup, part));
+        ASSERT_EQ(std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()), 0);
+        const int64_t tablesThere = countInRestored(path, "SELECT COUNT(*) FROM sqlite_schema");
+
+        {
+            std::unique_ptr<ThreadContext> later = contextOf();
+            // It reads the file now at the name...
+            EXPECT_TRUE(rowsOf(later->file<Matter>(), Matter::CodeKey, {}).empty());
+            // ...and writes to no file at all.
+            const Status refused = insertMatter(*later, QStringLiteral("LATER"));
+            EXPECT_EQ(refused.title.toStdString(), "Data File Replaced");
+            EXPECT_TRUE(refused.message.startsWith(QStringLiteral("The data file ") + path))
+                << refused.message.toStdString();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(told, QStringList{path}) << "the frame is told once, as the window opens";
+        }
+        EXPECT_EQ(countInRestored(path, "SELECT COUNT(*) FROM Matter"), 0);
+        EXPECT_EQ(countInRestored(path, "SELECT COUNT(*) FROM sqlite_schema"), tablesThere)
+            << "something was made in it";
+        first.reset();
+
+        // Opened again, the file at the name is the station's.
+        if (c.bound)
+            SetTableNames(true, path);
+        std::unique_ptr<ThreadContext> reopened = contextOf();
+        EXPECT_TRUE(isOk(insertMatter(*reopened, QStringLiteral("REOPENED"))));
+        ASSERT_TRUE(reopened->close());
+        EXPECT_EQ(countInRestored(path, "SELECT COUNT(*) FROM Matter"), 1);
+        if (c.bound)
+            SetTableNames(false, {});
+    }
+    services().DataFileReplaced = nullptr;
 }
 
 } // namespace

@@ -15,16 +15,20 @@
 
 #include <sqlite3.h>
 
+#include "billing/timebilling/EditMatterTimeAndBilling.h"
 #include "conversion/engine/ConvertDataFiles.h"
 #include "datafile/BackupDataFile.h"
 #include "datafile/DefaultRecords.h"
 #include "datafile/PracticeSession.h"
 #include "diary/UpdateAppointment.h"
 #include "diary/calendar/Diary.h"
+#include "dictionary/ThreadContext.h"
+#include "dictionary/tables/Matter.h"
 #include "frame/StartWindow.h"
 #include "frame/ZarnMain.h"
 #include "matters/UpdateContact.h"
 #include "matters/lists/EditContacts.h"
+#include "matters/lists/EditMatters.h"
 #include "platform/Prompt.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/WaitUntil.h"
@@ -229,6 +233,89 @@ TEST_F(FileReplaced, EveryRestoreOntoTheNameIsOfferedHoweverOften)
     }
 }
 
+// A matter numbered in a data file by a context of its own, before the
+// frame has the file open; its number.
+int64_t addMatterTo(const QString& path, const char* shortName)
+{
+    ThreadContext ctx(path);
+    Matter m = ctx.file<Matter>().prime();
+    m.ShortName = QString::fromLatin1(shortName);
+    m.Matter = QString::fromLatin1(shortName) + QStringLiteral(" v Other");
+    m.FirmCode = int32_t(sqlNumber(path, QStringLiteral("SELECT MIN(ContactCode) FROM Firm")));
+    m.RatePerHour = Decimal{32500, 2};
+    m.BillingMethod = QStringLiteral("T");
+    m.Active = 1;
+    const Status s = ctx.file<Matter>().insert(m);
+    EXPECT_TRUE(s.isOk()) << s.message.toStdString();
+    ctx.close();
+    return m.JobCode;
+}
+
+// Another station restores a backup onto the name and adds a matter, which the
+// restored file numbers as this station's matter was. A window opened after
+// that opens the file now at the name: its time entry for this station's
+// matter is refused, and nothing is written under the other station's matter.
+TEST_F(FileReplaced, AWindowOpenedAfterARestoreWritesNothingToTheRestoredFile)
+{
+    practice.emplace(TempDataFile::practice(TempDataFile::Size::Tiny));
+    const QString path = practice->path();
+    markShared(path);
+    const QString backup = path + QStringLiteral(".BKP.01");
+    CopyError error;
+    ASSERT_TRUE(snapshotDataFile(path, backup, false, &error)) << error.text.toStdString();
+    const int64_t other = addMatterTo(backup, "OTHER1");
+    const int64_t brown = addMatterTo(path, "BROWN1");
+    ASSERT_EQ(other, brown) << "the restored file does not number its matter as this station's";
+    open(path);
+
+    menuItem(QStringLiteral("View>Matters"))->trigger();
+    settle();
+    auto* matters = window<EditMatters>();
+    ASSERT_TRUE(matters);
+    matters->list().finishLoading();
+    clickRecord(matters->list(), int32_t(brown));
+    ASSERT_TRUE(snapshotDataFile(backup, path, true, &error)) << error.text.toStdString();
+    const int64_t entries = sqlNumber(path, QStringLiteral("SELECT COUNT(*) FROM WorkItem"));
+
+    prompts().clear();
+    prompts().answer(Button::No); // the frame's offer to open the file again
+    clickButton(matters, QStringLiteral("Time & Billing"));
+    settle();
+    auto* work = window<EditMatterTimeAndBilling>();
+    ASSERT_TRUE(work);
+    work->list().finishLoading();
+    clickButton(work, QStringLiteral("New Time Entry"));
+    settle();
+    // Refused as it begins, or at the latest as it is saved.
+    if (work->list().isEditing()) {
+        typeInto(work->quantityField(), QStringLiteral("2:00"));
+        typeLongText(work->textField(), QStringLiteral("Advice to BROWN1"));
+        clickButton(work, QStringLiteral("Save"));
+        settle();
+    }
+    // Nothing in the file now at the name, under the other station's matter or any.
+    EXPECT_EQ(sqlNumber(path, QStringLiteral("SELECT COUNT(*) FROM WorkItem")), entries);
+    EXPECT_EQ(sqlNumber(path, QStringLiteral("SELECT COUNT(*) FROM WorkItem WHERE JobCode = ?"), {other}), 0);
+    const QString offer = QStringLiteral("Do you want to close the windows and open the data file now");
+    std::optional<PromptMessage> said;
+    for (const PromptMessage& m : prompts().messages())
+        if (!said && m.title == kReplaced && !m.text.contains(offer))
+            said = m;
+    ASSERT_TRUE(said) << "the time entry was not refused: " << prompts().shown().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(said->text.startsWith(QStringLiteral("The data file ") + path + QStringLiteral(" was replaced")))
+        << said->text.toStdString();
+    const QString all = prompts().shown().join(QLatin1Char('\n'));
+    EXPECT_EQ(all.count(offer), 1) << all.toStdString();
+    EXPECT_FALSE(prompts().unansweredLeft());
+    EXPECT_FALSE(all.contains(QStringLiteral("support"), Qt::CaseInsensitive)) << all.toStdString();
+
+    if (work->list().isEditing()) {
+        prompts().answer(Button::No);
+        clickButton(work, QStringLiteral("Cancel"));
+        settle();
+    }
+}
+
 // A data file moved away while the Diary is open: the refused save says so,
 // the frame tells it once in plain words with what to do, and neither the
 // Diary's later reads nor Close Data File add a support case or a failed
@@ -280,6 +367,40 @@ TEST_F(FileReplaced, AFileMovedAwayIsToldOnceInPlainWords)
     EXPECT_FALSE(all.contains(QStringLiteral("support"), Qt::CaseInsensitive)) << all.toStdString();
     EXPECT_FALSE(all.contains(QStringLiteral("Backup Failed"))) << all.toStdString();
     EXPECT_FALSE(QFileInfo::exists(path)) << "something was made at the name the file left";
+}
+
+// A window opened on a data file moved away says so in the file's own words,
+// never as a case for support, and does not open; the frame tells it once.
+TEST_F(FileReplaced, AWindowOpenedOnAMovedFileSaysTheFileWasMoved)
+{
+    practice.emplace(TempDataFile::practice(TempDataFile::Size::Tiny));
+    const QString path = practice->path();
+    markShared(path);
+    open(path);
+    ASSERT_FALSE(window<EditContacts>());
+    ASSERT_TRUE(QFile::rename(path, path + QStringLiteral(".moved")));
+
+    prompts().clear();
+    const QString moved = QStringLiteral("was moved or removed while it was open here");
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const std::size_t before = prompts().messages().size();
+        menuItem(QStringLiteral("View>Contacts"))->trigger();
+        ASSERT_TRUE(waitUntil([&] { return prompts().messages().size() > before; }, "the refusal to say why"));
+        settle();
+        const PromptMessage& said = prompts().messages()[before];
+        EXPECT_EQ(said.title, kReplaced) << said.text.toStdString();
+        EXPECT_TRUE(said.text.startsWith(QStringLiteral("The data file ") + path)) << said.text.toStdString();
+        EXPECT_TRUE(said.text.contains(moved)) << said.text.toStdString();
+        EXPECT_FALSE(window<EditContacts>());
+    }
+    const QString all = prompts().shown().join(QLatin1Char('\n'));
+    EXPECT_FALSE(all.contains(QStringLiteral("support"), Qt::CaseInsensitive)) << all.toStdString();
+    EXPECT_FALSE(all.contains(QStringLiteral("Start Thread"))) << all.toStdString();
+
+    whenShown<StartWindow>([](StartWindow& s) { s.exitButton()->click(); });
+    ASSERT_TRUE(frame->CloseDataFile());
+    settle();
 }
 
 // Station A's answer and conversion, made while station B's question is open.

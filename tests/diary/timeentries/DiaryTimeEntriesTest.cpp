@@ -1,6 +1,8 @@
+#include <cstdio>
 #include <map>
 
 #include <QApplication>
+#include <QFile>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -429,6 +431,85 @@ TEST_F(DiaryTimeEntriesTest, AnAppointmentDeletedAndAnotherAddedMeanwhileBillsNe
     ASSERT_EQ(w->rows().size(), 1u);
     EXPECT_EQ(w->rows()[0].Description, QStringLiteral("Different meeting"));
     EXPECT_EQ(w->rows()[0].AppointmentId, different.AppointmentId);
+    setDiaryClock(nullptr);
+    w->close();
+}
+
+// Rows edited in place and then created are in their time entries: the
+// reload after Create Entries asks only about edited rows it did not create.
+TEST_F(DiaryTimeEntriesTest, CreatingEditedRowsAsksOnlyOfEditedRowsLeftOver)
+{
+    ScopedPromptRecorder prompts;
+    PracticeSession session = practiceSession();
+    session.DataFileOpenText = QStringLiteral("1");
+    setPracticeSession(session);
+    setDiaryClock([] { return DiaryMoment{kToday, hm(12, 0)}; });
+    billable(kToday - 2);
+    billable(kToday - 1);
+    const QString reload = QStringLiteral("Reload data|Do you want to reload the diary data?");
+
+    EditDiaryEntries* w = openWindow();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->rows().size(), 2u);
+    ASSERT_EQ(w->list().EndEdit(), Level::Done);
+    for (int row : {1, 2}) {
+        ASSERT_EQ(w->list().SelectRow(row), Level::Done);
+        ASSERT_EQ(w->list().Change(), Level::Done);
+        w->descriptionField()->setPlainText(QStringLiteral("Edited %1").arg(row));
+        ASSERT_EQ(w->list().SaveEdit(), Level::Done);
+    }
+    ASSERT_EQ(w->list().StartTagging(), Level::Done);
+    ASSERT_EQ(w->list().SelectRow(1), Level::Done);
+    ASSERT_EQ(w->list().TagItem(true, false), Level::Done);
+
+    // The other edited row is still only in the list: the reload asks, and No keeps it.
+    prompts->answer(Button::Yes);
+    prompts->answer(Button::No);
+    ASSERT_EQ(w->CreateEntries(), Level::Done);
+    EXPECT_EQ(prompts->shown().filter(reload).size(), 1);
+    ASSERT_EQ(w->rows().size(), 2u);
+
+    // Once it is created as well, nothing edited is left to ask about.
+    ASSERT_EQ(w->list().TagAll(true), Level::Done);
+    prompts->answer(Button::Yes);
+    ASSERT_EQ(w->CreateEntries(), Level::Done);
+    EXPECT_FALSE(prompts->unansweredLeft());
+    EXPECT_EQ(prompts->shown().filter(reload).size(), 1) << prompts->shown().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(w->rows().empty());
+    QStringList texts;
+    for (const WorkItems& i : rowsOf(ctx.file<WorkItems>(), WorkItems::CodeKey, {}))
+        texts << i.AdditionalText;
+    texts.sort();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Edited 1"), QStringLiteral("Edited 2")}));
+    setDiaryClock(nullptr);
+    w->close();
+}
+
+// Another station restored a backup onto the data file's name: Create Entries
+// says so in the words and under the title every form uses, and keeps the rows.
+TEST_F(DiaryTimeEntriesTest, CreatingOnAReplacedFileSaysTheFileWasReplaced)
+{
+    ScopedPromptRecorder prompts;
+    PracticeSession session = practiceSession();
+    session.DataFileOpenText = QStringLiteral("1");
+    setPracticeSession(session);
+    setDiaryClock([] { return DiaryMoment{kToday, hm(12, 0)}; });
+    billable(kToday - 1);
+    EditDiaryEntries* w = openWindow();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->list().TagAll(true), Level::Done);
+
+    TempDataFile restored = TempDataFile::schemaOnly();
+    ASSERT_EQ(std::rename(QFile::encodeName(restored.path()).constData(), QFile::encodeName(file.path()).constData()),
+              0);
+    prompts->answer(Button::Yes);
+    EXPECT_EQ(w->CreateEntries(), Level::Failed);
+    ASSERT_FALSE(prompts->messages().empty());
+    const PromptMessage& said = prompts->messages().back();
+    EXPECT_EQ(said.title, QStringLiteral("Data File Replaced"));
+    EXPECT_TRUE(said.text.startsWith(QStringLiteral("The data file ") + file.path())) << said.text.toStdString();
+    EXPECT_FALSE(prompts->shown().join(QLatin1Char('\n')).contains(QStringLiteral("Couldn't start transaction")));
+    EXPECT_EQ(w->rows().size(), 1u);
     setDiaryClock(nullptr);
     w->close();
 }
