@@ -431,6 +431,49 @@ TEST_F(UsersTest, AStationWhoseUserWasDeletedElsewhereIsSignedOff)
     w->close();
 }
 
+// A New User form opened before another station deleted the user signed on
+// here: Save writes nothing, names the user gone and says the changes were
+// not saved, and the form keeps what was typed. A second Save, the station
+// now signed off, writes nothing either.
+TEST_F(UsersTest, ANewUserFormOpenedBeforeItsUserWasDeletedElsewhereSavesNothing)
+{
+    signOn(QStringLiteral("Clerk"), allRights());
+    EditUsers* w = openUsers();
+    ASSERT_NE(w, nullptr);
+    whenShown<UpdateUser>([&](UpdateUser& f) {
+        f.findChild<QLineEdit*>(QStringLiteral("UserName"))->setText(QStringLiteral("Ghost"));
+        f.findChild<QLineEdit*>(QStringLiteral("FullName"))->setText(QStringLiteral("Ghost"));
+        f.rightBox(QStringLiteral("General"), QStringLiteral("Users"), QStringLiteral("Access"))->setChecked(true);
+        f.rightBox(QStringLiteral("General"), QStringLiteral("Users"), QStringLiteral("Edit"))->setChecked(true);
+        ThreadContext other;
+        ASSERT_TRUE(other.file<Users>().remove(*user(QStringLiteral("Clerk"))).isOk());
+        other.close();
+
+        prompts().clear();
+        f.saveButton()->click();
+        EXPECT_TRUE(f.isVisible());
+        ASSERT_EQ(prompts().messages().size(), 2u);
+        EXPECT_TRUE(prompts().messages()[0].text.startsWith(QStringLiteral("Clerk is no longer a user")));
+        EXPECT_EQ(prompts().messages()[1].title, QStringLiteral("User"));
+        EXPECT_TRUE(prompts().messages()[1].text.startsWith(
+            QStringLiteral("Your changes were not saved: this station is signed off.")));
+        EXPECT_EQ(f.findChild<QLineEdit*>(QStringLiteral("UserName"))->text(), QStringLiteral("Ghost"));
+        EXPECT_EQ(GlobalSecurity().GetUserCode(), 0);
+
+        prompts().clear();
+        f.saveButton()->click();
+        EXPECT_TRUE(f.isVisible());
+        ASSERT_FALSE(prompts().messages().empty());
+        EXPECT_EQ(prompts().messages().front().text,
+                  QStringLiteral("This station is signed off.|Close the data file and open it again to sign on."));
+        prompts().answer(Button::Yes); // the typed user is given up
+        f.cancelButton()->click();
+    });
+    w->list().Insert(false);
+    EXPECT_FALSE(user(QStringLiteral("Ghost")));
+    w->close();
+}
+
 // Two administrators each take the other's right to maintain users while a
 // third station holds a write: the second save, written after the first,
 // is refused on the rows as they are then.
