@@ -474,6 +474,80 @@ TEST_F(UsersTest, ANewUserFormOpenedBeforeItsUserWasDeletedElsewhereSavesNothing
     w->close();
 }
 
+// The saves that manage users judge the saver's rights as stored now: a right
+// of Users taken at another station since this one signed on is refused by
+// name, and nothing is written.
+TEST_F(UsersTest, AUsersRightTakenElsewhereRefusesTheSavesThatNeedIt)
+{
+    auto ghostRights = allRights();
+    ghostRights[std::size_t(*areaElement(Area::Users) - 1)] = kAllRights;
+    const Users ghost = signOn(QStringLiteral("Ghost"), ghostRights);
+    addUser(QStringLiteral("Other"), onlyRights({{Area::Matters, Right::Access}}));
+    EditUsers* w = openUsers();
+    ASSERT_NE(w, nullptr);
+    const auto takeElsewhere = [&](int32_t rights) {
+        ThreadContext other;
+        Users cut = *user(QStringLiteral("Ghost"));
+        const Users asRead = cut;
+        cut.ACCESSRIGHTS[std::size_t(*areaElement(Area::Users) - 1)] = kAllRights & ~rights;
+        ASSERT_TRUE(other.file<Users>().update(asRead, cut).isOk());
+        other.close();
+    };
+    struct Case {
+        const char* act;
+        int32_t taken;
+        QString named;
+    };
+    const Case cases[] = {
+        {"Ghost gives back the rights taken", Right::Access | Right::Edit, QStringLiteral("\"Access\" and \"Edit\"")},
+        {"New User", Right::Create, QStringLiteral("\"Create\"")},
+        {"Delete User", Right::Delete, QStringLiteral("\"Delete\"")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.act);
+        takeElsewhere(c.taken);
+        const int32_t stored = element(*user(QStringLiteral("Ghost")), Area::Users);
+        prompts().clear();
+        const auto refused = [&] {
+            ASSERT_FALSE(prompts().messages().empty());
+            EXPECT_EQ(prompts().messages().back().title, QStringLiteral("Users"));
+            EXPECT_TRUE(prompts().messages().back().text.contains(c.named))
+                << prompts().messages().back().text.toStdString();
+        };
+        if (c.taken & Right::Delete) {
+            select(*w, QStringLiteral("Other"));
+            prompts().answer(Button::Yes);
+            w->list().Delete();
+            refused();
+            EXPECT_TRUE(user(QStringLiteral("Other")));
+        } else {
+            const bool insert = c.taken & Right::Create;
+            if (!insert)
+                select(*w, QStringLiteral("Ghost"));
+            whenShown<UpdateUser>([&](UpdateUser& f) {
+                f.findChild<QLineEdit*>(QStringLiteral("UserName"))
+                    ->setText(insert ? QStringLiteral("Ghost 2") : QStringLiteral("Ghost"));
+                f.findChild<QLineEdit*>(QStringLiteral("FullName"))->setText(QStringLiteral("Ghost"));
+                for (const char* box : {"Access", "Create", "Edit", "Delete"})
+                    f.rightBox(QStringLiteral("General"), QStringLiteral("Users"), QLatin1String(box))->setChecked(true);
+                f.saveButton()->click();
+                EXPECT_TRUE(f.isVisible());
+                refused();
+                prompts().answer(Button::Yes); // the typed changes are given up
+                f.cancelButton()->click();
+            });
+            if (insert)
+                w->list().Insert(false);
+            else
+                w->list().Change();
+            EXPECT_FALSE(user(QStringLiteral("Ghost 2")));
+        }
+        EXPECT_EQ(element(*user(QStringLiteral("Ghost")), Area::Users), stored);
+        EXPECT_EQ(GlobalSecurity().GetUserCode(), ghost.USERCODE);
+    }
+    w->close();
+}
+
 // Two administrators each take the other's right to maintain users while a
 // third station holds a write: the second save, written after the first,
 // is refused on the rows as they are then.
