@@ -185,8 +185,8 @@ Status CheckUserAdministrationKept(ThreadContext& ctx, const Users& before, cons
     std::vector<Users> all;
     if (Status s = ctx.file<Users>().read(all, Users::UserKey); !s)
         return s;
-    const auto stored = std::find_if(all.begin(), all.end(),
-                                     [&](const Users& u) { return u.USERCODE == before.USERCODE; });
+    const auto stored =
+        std::find_if(all.begin(), all.end(), [&](const Users& u) { return u.USERCODE == before.USERCODE; });
     if (stored == all.end() || !administersUsers(*stored))
         return Status::ok();
     for (const Users& other : all)
@@ -196,6 +196,43 @@ Status CheckUserAdministrationKept(ThreadContext& ctx, const Users& before, cons
                         QStringLiteral("%1 is the last user who may maintain the users of this data file.|"
                                        "Give another user the Access and Edit rights of Users first.")
                             .arg(stored->UserName.trimmed()));
+}
+
+Status CheckUsersRightsStillHeld(ThreadContext& ctx, int32_t rights)
+{
+    AccessRightsClass& security = GlobalSecurity();
+    const int32_t code = security.GetUserCode();
+    const int64_t row = security.GetUserRow();
+    std::optional<Users> stored;
+    if (code > 0)
+        if (Status s = ctx.file<Users>().fetch(stored, Users::UserKey, {code}); !s)
+            return s;
+    // Another record under the code holds none of the signed-on user's rights.
+    if (stored && row != 0 && stored->zRow.id != row)
+        stored.reset();
+    const int32_t held = stored ? stored->ACCESSRIGHTS[std::size_t(*areaElement(Area::Users) - 1)] : 0;
+    const int32_t missing = rights & ~held;
+    if (missing == 0)
+        return Status::ok();
+    static const std::pair<int32_t, const char*> kCaptions[] = {{Right::Access, "Access"},
+                                                                {Right::Create, "Create"},
+                                                                {Right::Edit, "Edit"},
+                                                                {Right::Delete, "Delete"}};
+    QStringList names;
+    for (const auto& [bit, caption] : kCaptions)
+        if (missing & bit)
+            names << QStringLiteral("\"%1\"").arg(QLatin1String(caption));
+    const QString listed = names.size() < 2 ? names.join(QString())
+                                            : names.mid(0, names.size() - 1).join(QStringLiteral(", "))
+                                                  + QStringLiteral(" and ") + names.back();
+    return Status::fail(Status::Code::Restricted, QStringLiteral("Users"),
+                        (names.size() < 2 ? QStringLiteral("Your right %1 of Users was taken away at another station "
+                                                           "since you signed on.")
+                                          : QStringLiteral("Your rights %1 of Users were taken away at another "
+                                                           "station since you signed on."))
+                                .arg(listed)
+                            + QStringLiteral("|Nothing was saved. Close the data file and open it again to sign on "
+                                             "with the rights you hold now."));
 }
 
 } // namespace zarn

@@ -75,4 +75,11 @@ bool administersUsers(const Users& user);
 // inside the saving transaction (ChangeSet::require).
 Status CheckUserAdministrationKept(ThreadContext& ctx, const Users& before, const std::optional<Users>& after);
 
+// Refuses a save that manages users (New, Edit and Delete User) unless the
+// signed-on user's record, as stored when it runs, still holds `rights` of
+// "Users", each right missing named: the rights read at sign-on may have been
+// taken at another station since. Run it inside the saving transaction
+// (ChangeSet::require). Other areas keep the rights read at sign-on.
+Status CheckUsersRightsStillHeld(ThreadContext& ctx, int32_t rights);
+
 } // namespace zarn

@@ -116,10 +116,14 @@ ZarnMain::ZarnMain(QWidget* parent) : QMainWindow(parent), m_utility(std::make_u
     restoreFrameGeometry();
     showDataFileState(false);
     writeDataFileZone();
+    // The user zone follows every sign-on and sign-off, a station signed off
+    // because another station deleted its user included.
+    GlobalSecurity().setUserChanged([this] { QMetaObject::invokeMethod(this, [this] { writeUserZone(); }); });
 }
 
 ZarnMain::~ZarnMain()
 {
+    GlobalSecurity().setUserChanged({});
     if (AppThreadManager().mdiArea() == m_area)
         AppThreadManager().setMdiArea(nullptr);
 }
@@ -446,7 +450,7 @@ void ZarnMain::OpenDataFile()
     ApplyMenuRights();
     m_dataFileOpen = true;
     writeDataFileZone();
-    m_zones[3]->setText(QStringLiteral("User : ") + GlobalSecurity().GetUserName());
+    writeUserZone();
 
     AppThreadManager().StartProcedureByName(QStringLiteral("TipsWindow"), {QString()});
     AppThreadManager().StartProcedureByName(QStringLiteral("Navigation"));
@@ -595,6 +599,14 @@ void ZarnMain::askAboutReplacedFile()
     OpenDataFile();
     if (!m_dataFileOpen)
         SelectDataFile();
+}
+
+void ZarnMain::writeUserZone()
+{
+    if (m_dataFileOpen && GlobalSecurity().GetUserCode() > 0)
+        m_zones[3]->setText(QStringLiteral("User : ") + GlobalSecurity().GetUserName());
+    else
+        m_zones[3]->clear();
 }
 
 void ZarnMain::tidyAfterClose()

@@ -94,6 +94,7 @@ private:
 
     void showDataFileState(bool open);
     void writeDataFileZone();
+    void writeUserZone();
     void writeClock();
     void tidyAfterClose();
     // Closes the windows and then the file; false when the user stopped the wait.

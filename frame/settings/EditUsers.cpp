@@ -1,8 +1,8 @@
 #include "frame/settings/EditUsers.h"
 
 #include <QHBoxLayout>
-#include <QLocale>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -81,6 +81,8 @@ Level EditUsers::List::DeleteRecord()
         showMessage(s.title, s.message, Icon::Exclamation);
         return Level::Failed;
     }
+    pendingChanges().require(
+        [](ThreadContext& ctx) { return CheckUsersRightsStillHeld(ctx, Right::Access | Right::Delete); });
     pendingChanges().require([before = record<Users>()](ThreadContext& ctx) {
         return CheckUserAdministrationKept(ctx, before, std::nullopt);
     });

@@ -261,10 +261,15 @@ Status UpdateUser::collectChanges(ChangeSet& changes)
         r = *withPassword;
     }
 
+    // Managing users trusts the saver's rights as stored now, not as read at
+    // sign-on: another station may have taken them since.
+    const int32_t needed = Right::Access | (insert ? Right::Create : Right::Edit);
+    changes.require([needed](ThreadContext& ctx) { return CheckUsersRightsStillHeld(ctx, needed); });
     if (!insert) {
         // Nobody may take away the last right to maintain the users, judged
         // inside the save's transaction on the rows as they are then.
-        changes.require([before = m_before, r](ThreadContext& ctx) { return CheckUserAdministrationKept(ctx, before, r); });
+        changes.require(
+            [before = m_before, r](ThreadContext& ctx) { return CheckUserAdministrationKept(ctx, before, r); });
         m_ref = changes.update(r);
     } else {
         m_ref = changes.insert(r);

@@ -13,7 +13,9 @@
 
 #include "dictionary/WriteTransaction.h"
 #include "framework/list/ListRowModel.h"
+#include "framework/security/AccessRightsClass.h"
 #include "framework/windows/AppWindowManager.h"
+#include "framework/windows/SignedOnUser.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "platform/Prompt.h"
 
@@ -426,6 +428,18 @@ Level EditListClass::writePending()
     WriteTransaction tx(context());
     if (!tx) {
         report(tx.status(), GetTitle());
+        return Level::Failed;
+    }
+    // The user the list works for, as stored now: another station may have
+    // deleted the user since.
+    if (!ConfirmSignedOnUser(context())) {
+        const QString what = code == WriteCode::Delete ? QStringLiteral("The record was not deleted")
+                                                       : QStringLiteral("Your changes were not saved");
+        showMessage(GetTitle(),
+                    what
+                        + (GlobalSecurity().SignedOff() ? QStringLiteral(": this station is signed off.")
+                                                        : QStringLiteral(".")),
+                    Icon::Exclamation);
         return Level::Failed;
     }
     if (const Status s = m_changes.apply(tx); !s) {

@@ -30,13 +30,43 @@ void GlobalSecurityClass::AccessDenied() const
 void GlobalSecurityClass::SetUser(int32_t userCode, const QString& userName, const QString& userId,
                                   std::span<const int32_t> rights, int64_t userRow)
 {
+    setUser(userCode, userName, userId, rights, userRow, false);
+}
+
+void GlobalSecurityClass::SignOff()
+{
+    setUser(0, {}, {}, {}, 0, true);
+}
+
+void GlobalSecurityClass::setUser(int32_t userCode, const QString& userName, const QString& userId,
+                                  std::span<const int32_t> rights, int64_t userRow, bool signedOff)
+{
+    std::function<void()> changed;
+    {
+        std::lock_guard lock(m_mutex);
+        USERCODE = userCode;
+        USERROW = userCode > 0 ? userRow : 0;
+        USERNAME = userName;
+        USERID = userId;
+        m_signedOff = signedOff;
+        PERMISSIONS.fill(0);
+        std::copy_n(rights.begin(), std::min<std::size_t>(rights.size(), PERMISSIONS.size()), PERMISSIONS.begin());
+        changed = m_userChanged;
+    }
+    if (changed)
+        changed();
+}
+
+bool GlobalSecurityClass::SignedOff() const
+{
     std::lock_guard lock(m_mutex);
-    USERCODE = userCode;
-    USERROW = userCode > 0 ? userRow : 0;
-    USERNAME = userName;
-    USERID = userId;
-    PERMISSIONS.fill(0);
-    std::copy_n(rights.begin(), std::min<std::size_t>(rights.size(), PERMISSIONS.size()), PERMISSIONS.begin());
+    return m_signedOff;
+}
+
+void GlobalSecurityClass::setUserChanged(std::function<void()> changed)
+{
+    std::lock_guard lock(m_mutex);
+    m_userChanged = std::move(changed);
 }
 
 int32_t GlobalSecurityClass::GetUserCode() const

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <span>
 
@@ -38,6 +39,13 @@ public:
     // another station made since under the same code; 0 when not known.
     void SetUser(int32_t userCode, const QString& userName, const QString& userId, std::span<const int32_t> rights,
                  int64_t userRow = 0);
+    // Signs the station off because its user is no longer the record it
+    // signed on as: nobody is signed on, and unlike a plain SetUser(0) the
+    // station stays refused (SignedOff) until a user signs on again.
+    void SignOff();
+    bool SignedOff() const;
+    // Told after every sign-on and sign-off, on the thread that made it.
+    void setUserChanged(std::function<void()> changed);
     int32_t GetUserCode() const;
     int64_t GetUserRow() const;
     QString GetUserName() const;
@@ -52,10 +60,15 @@ protected:
     bool signedOn() const;
 
 private:
+    void setUser(int32_t userCode, const QString& userName, const QString& userId, std::span<const int32_t> rights,
+                 int64_t userRow, bool signedOff);
+
     mutable std::mutex m_mutex; // read by workers, written at sign-on
     DisableProperty DISABLEPROPERTY = DisableProperty::Disabled;
     int32_t USERCODE = 0;
     int64_t USERROW = 0;
+    bool m_signedOff = false;
+    std::function<void()> m_userChanged;
     QString USERID;
     QString USERNAME;
     std::array<int32_t, kAccessRightsElements> PERMISSIONS{};

@@ -13,8 +13,10 @@
 
 #include "dictionary/ChangeSet.h"
 #include "dictionary/WriteTransaction.h"
+#include "framework/security/AccessRightsClass.h"
 #include "framework/utility/AppErrorClass.h"
 #include "framework/utility/Globals.h"
+#include "framework/windows/SignedOnUser.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "platform/Prompt.h"
 
@@ -153,6 +155,14 @@ bool AppFormManager::TakeCompleted()
             // block without commit rolls them back.
             WriteTransaction tx(context());
             s = tx.status();
+            // The user the form was opened for, as stored now: another
+            // station may have deleted the user since.
+            if (s && !ConfirmSignedOnUser(context()))
+                s = Status::fail(Status::Code::Restricted, windowTitle(),
+                                 (GlobalSecurity().SignedOff()
+                                      ? QStringLiteral("Your changes were not saved: this station is signed off.")
+                                      : QStringLiteral("Your changes were not saved."))
+                                     + QStringLiteral("|The form keeps what you typed until you close it."));
             if (s)
                 s = changes.apply(tx);
             if (s)

@@ -15,6 +15,12 @@ bool ConfirmSignedOnUser(ThreadContext& ctx, std::optional<Users>* user)
     std::optional<Users> found;
     if (user)
         user->reset();
+    if (security.SignedOff()) {
+        showMessage(QStringLiteral("User"),
+                    QStringLiteral("This station is signed off.|Close the data file and open it again to sign on."),
+                    Icon::Exclamation);
+        return false;
+    }
     if (code <= 0)
         return true;
     if (row == 0 && !user)
@@ -25,7 +31,7 @@ bool ConfirmSignedOnUser(ThreadContext& ctx, std::optional<Users>* user)
     }
     if (row != 0 && (!found || found->zRow.id != row)) {
         const QString name = security.GetUserName().trimmed();
-        security.SetUser(0, {}, {}, {});
+        security.SignOff();
         showMessage(QStringLiteral("User"),
                     QStringLiteral("%1 is no longer a user of this data file: another station deleted or replaced "
                                    "the user.|This station is signed off. Close the data file and open it again "

@@ -5,8 +5,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTest>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 
 #include <map>
@@ -14,6 +14,7 @@
 #include "diary/AppointmentRules.h"
 #include "diary/AppointmentSourceClass.h"
 #include "dictionary/Connection.h"
+#include "dictionary/tables/Users.h"
 #include "framework/windows/FormFields.h"
 #include "platform/Picture.h"
 #include "tests/common/ReadRows.h"
@@ -537,6 +538,34 @@ TEST_F(UpdateAppointmentTest, AChangeOfARecordAnotherUserChangedIsRefused)
     EXPECT_EQ(stored->LOCATION, QStringLiteral("Court 3"));
 }
 
+// A New Appointment form opened before another station deleted the user
+// signed on here saves nothing into that user's diary: the station is told
+// and signed off, and the form keeps what was typed.
+TEST_F(UpdateAppointmentTest, ANewAppointmentOfAUserDeletedElsewhereSavesNothing)
+{
+    Users clerk = ctx.file<Users>().prime();
+    clerk.UserName = QStringLiteral("Clerk");
+    clerk.FullName = QStringLiteral("Chris Clerk");
+    clerk.ACCESSRIGHTS = allRights();
+    ASSERT_TRUE(isOk(ctx.file<Users>().insert(clerk)));
+    GlobalSecurity().SetUser(clerk.USERCODE, clerk.UserName, clerk.USERID, clerk.ACCESSRIGHTS, clerk.zRow.id);
+    run(Request::Insert, {}, {.user = clerk.USERCODE, .date = wednesdayAhead()}, [&](UpdateAppointment& f) {
+        ThreadContext other(file.path());
+        ASSERT_TRUE(isOk(other.file<Users>().remove(clerk)));
+        other.close();
+        prompts().clear();
+        ASSERT_TRUE(typeSubjectAndSave(f, QStringLiteral("Hearing")));
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(f.subjectEdit()->text(), QStringLiteral("Hearing"));
+        ASSERT_EQ(prompts().messages().size(), 2u);
+        EXPECT_TRUE(prompts().messages()[0].text.startsWith(QStringLiteral("Clerk is no longer a user")));
+        EXPECT_TRUE(prompts().messages()[1].text.startsWith(QStringLiteral("Your changes were not saved")));
+        prompts().answer(Button::Yes); // the typed appointment is given up
+    });
+    EXPECT_TRUE(appointments().empty());
+    EXPECT_EQ(GlobalSecurity().GetUserCode(), 0);
+}
+
 TEST_F(UpdateAppointmentTest, DeletionsLeaveTheRowsTheyMean)
 {
     const int32_t first = wednesdayAhead();
@@ -648,8 +677,8 @@ TEST_F(UpdateAppointmentTest, ASeriesMadeOnceOnlyAfterItsFirstOccurrenceWentIsSh
         const Appointment series = weeklySeries(first);
         int32_t replacement = 0;
         if (moved)
-            replacement = add(first + 1, [](Appointment& a) { a.SUBJECT = QStringLiteral("Moved meeting"); })
-                              .AppointmentId;
+            replacement =
+                add(first + 1, [](Appointment& a) { a.SUBJECT = QStringLiteral("Moved meeting"); }).AppointmentId;
         except(series.AppointmentId, first, [&](AptmntExc& x) {
             x.APPOINTMENTREMOVED = moved ? 0 : 1;
             x.EXCEPTIONAPPOINTMENTID = replacement;

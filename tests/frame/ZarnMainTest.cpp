@@ -33,6 +33,7 @@
 #include "framework/security/AccessRightsClass.h"
 #include "framework/utility/AppUtilityClass.h"
 #include "framework/utility/Globals.h"
+#include "framework/windows/SignedOnUser.h"
 #include "platform/DateTime.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/ReadRows.h"
@@ -271,6 +272,29 @@ TEST_F(ZarnMainTest, OpeningFitsTheFrameToTheFileAndItsUser)
     frame->resize(500, 600);
     EXPECT_TRUE(frame->statusZone(2).startsWith(QStringLiteral("Data File : ")));
     EXPECT_LT(frame->statusZone(2).size(), QString(QStringLiteral("Data File : ") + f.path()).size());
+}
+
+// A station whose user another station deleted is signed off at its next
+// act, and the status bar no longer names the user.
+TEST_F(ZarnMainTest, TheUserZoneFollowsASignOffForAUserDeletedElsewhere)
+{
+    TempDataFile f = practiceFile(QStringLiteral("Chambers"), {{QStringLiteral("Jane"), QString(), everyRight()},
+                                                               {QStringLiteral("Clerk"), QString(), everyRight()}});
+    whenShown<LogonWindow>([](LogonWindow& logon) {
+        logon.users()->setCurrentItem(logon.users()->findItems(QStringLiteral("Jane"), Qt::MatchExactly).value(0));
+        logon.logonButton()->click();
+    });
+    open(f);
+    EXPECT_EQ(frame->statusZone(3), QStringLiteral("User : Jane"));
+
+    ThreadContext other(f.path());
+    ASSERT_TRUE(other.file<Users>()
+                    .remove(*test::fetched(other.file<Users>(), Users::UsernameKey, {QStringLiteral("Jane")}))
+                    .isOk());
+    other.close();
+    ThreadContext ctx;
+    EXPECT_FALSE(ConfirmSignedOnUser(ctx));
+    EXPECT_EQ(frame->statusZone(3), QString());
 }
 
 TEST_F(ZarnMainTest, ListWindowsWithParametersStartByName)

@@ -431,6 +431,123 @@ TEST_F(UsersTest, AStationWhoseUserWasDeletedElsewhereIsSignedOff)
     w->close();
 }
 
+// A New User form opened before another station deleted the user signed on
+// here: Save writes nothing, names the user gone and says the changes were
+// not saved, and the form keeps what was typed. A second Save, the station
+// now signed off, writes nothing either.
+TEST_F(UsersTest, ANewUserFormOpenedBeforeItsUserWasDeletedElsewhereSavesNothing)
+{
+    signOn(QStringLiteral("Clerk"), allRights());
+    EditUsers* w = openUsers();
+    ASSERT_NE(w, nullptr);
+    whenShown<UpdateUser>([&](UpdateUser& f) {
+        f.findChild<QLineEdit*>(QStringLiteral("UserName"))->setText(QStringLiteral("Ghost"));
+        f.findChild<QLineEdit*>(QStringLiteral("FullName"))->setText(QStringLiteral("Ghost"));
+        f.rightBox(QStringLiteral("General"), QStringLiteral("Users"), QStringLiteral("Access"))->setChecked(true);
+        f.rightBox(QStringLiteral("General"), QStringLiteral("Users"), QStringLiteral("Edit"))->setChecked(true);
+        ThreadContext other;
+        ASSERT_TRUE(other.file<Users>().remove(*user(QStringLiteral("Clerk"))).isOk());
+        other.close();
+
+        prompts().clear();
+        f.saveButton()->click();
+        EXPECT_TRUE(f.isVisible());
+        ASSERT_EQ(prompts().messages().size(), 2u);
+        EXPECT_TRUE(prompts().messages()[0].text.startsWith(QStringLiteral("Clerk is no longer a user")));
+        EXPECT_EQ(prompts().messages()[1].title, QStringLiteral("User"));
+        EXPECT_TRUE(prompts().messages()[1].text.startsWith(
+            QStringLiteral("Your changes were not saved: this station is signed off.")));
+        EXPECT_EQ(f.findChild<QLineEdit*>(QStringLiteral("UserName"))->text(), QStringLiteral("Ghost"));
+        EXPECT_EQ(GlobalSecurity().GetUserCode(), 0);
+
+        prompts().clear();
+        f.saveButton()->click();
+        EXPECT_TRUE(f.isVisible());
+        ASSERT_FALSE(prompts().messages().empty());
+        EXPECT_EQ(prompts().messages().front().text,
+                  QStringLiteral("This station is signed off.|Close the data file and open it again to sign on."));
+        prompts().answer(Button::Yes); // the typed user is given up
+        f.cancelButton()->click();
+    });
+    w->list().Insert(false);
+    EXPECT_FALSE(user(QStringLiteral("Ghost")));
+    w->close();
+}
+
+// The saves that manage users judge the saver's rights as stored now: a right
+// of Users taken at another station since this one signed on is refused by
+// name, and nothing is written.
+TEST_F(UsersTest, AUsersRightTakenElsewhereRefusesTheSavesThatNeedIt)
+{
+    auto ghostRights = allRights();
+    ghostRights[std::size_t(*areaElement(Area::Users) - 1)] = kAllRights;
+    const Users ghost = signOn(QStringLiteral("Ghost"), ghostRights);
+    addUser(QStringLiteral("Other"), onlyRights({{Area::Matters, Right::Access}}));
+    EditUsers* w = openUsers();
+    ASSERT_NE(w, nullptr);
+    const auto takeElsewhere = [&](int32_t rights) {
+        ThreadContext other;
+        Users cut = *user(QStringLiteral("Ghost"));
+        const Users asRead = cut;
+        cut.ACCESSRIGHTS[std::size_t(*areaElement(Area::Users) - 1)] = kAllRights & ~rights;
+        ASSERT_TRUE(other.file<Users>().update(asRead, cut).isOk());
+        other.close();
+    };
+    struct Case {
+        const char* act;
+        int32_t taken;
+        QString named;
+    };
+    const Case cases[] = {
+        {"Ghost gives back the rights taken", Right::Access | Right::Edit, QStringLiteral("\"Access\" and \"Edit\"")},
+        {"New User", Right::Create, QStringLiteral("\"Create\"")},
+        {"Delete User", Right::Delete, QStringLiteral("\"Delete\"")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.act);
+        takeElsewhere(c.taken);
+        const int32_t stored = element(*user(QStringLiteral("Ghost")), Area::Users);
+        prompts().clear();
+        const auto refused = [&] {
+            ASSERT_FALSE(prompts().messages().empty());
+            EXPECT_EQ(prompts().messages().back().title, QStringLiteral("Users"));
+            EXPECT_TRUE(prompts().messages().back().text.contains(c.named))
+                << prompts().messages().back().text.toStdString();
+        };
+        if (c.taken & Right::Delete) {
+            select(*w, QStringLiteral("Other"));
+            prompts().answer(Button::Yes);
+            w->list().Delete();
+            refused();
+            EXPECT_TRUE(user(QStringLiteral("Other")));
+        } else {
+            const bool insert = c.taken & Right::Create;
+            if (!insert)
+                select(*w, QStringLiteral("Ghost"));
+            whenShown<UpdateUser>([&](UpdateUser& f) {
+                f.findChild<QLineEdit*>(QStringLiteral("UserName"))
+                    ->setText(insert ? QStringLiteral("Ghost 2") : QStringLiteral("Ghost"));
+                f.findChild<QLineEdit*>(QStringLiteral("FullName"))->setText(QStringLiteral("Ghost"));
+                for (const char* box : {"Access", "Create", "Edit", "Delete"})
+                    f.rightBox(QStringLiteral("General"), QStringLiteral("Users"), QLatin1String(box))->setChecked(true);
+                f.saveButton()->click();
+                EXPECT_TRUE(f.isVisible());
+                refused();
+                prompts().answer(Button::Yes); // the typed changes are given up
+                f.cancelButton()->click();
+            });
+            if (insert)
+                w->list().Insert(false);
+            else
+                w->list().Change();
+            EXPECT_FALSE(user(QStringLiteral("Ghost 2")));
+        }
+        EXPECT_EQ(element(*user(QStringLiteral("Ghost")), Area::Users), stored);
+        EXPECT_EQ(GlobalSecurity().GetUserCode(), ghost.USERCODE);
+    }
+    w->close();
+}
+
 // Two administrators each take the other's right to maintain users while a
 // third station holds a write: the second save, written after the first,
 // is refused on the rows as they are then.

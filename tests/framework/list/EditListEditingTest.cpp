@@ -9,7 +9,9 @@
 #include "dictionary/TableNames.h"
 #include "dictionary/WriteTransaction.h"
 #include "dictionary/tables/Chronology.h"
+#include "dictionary/tables/Users.h"
 #include "framework/list/ListRowModel.h"
+#include "framework/security/AccessRightsClass.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/ReadRows.h"
 #include "tests/framework/list/ListFixture.h"
@@ -220,6 +222,33 @@ TEST_F(EditListEditingTest, DeleteAsksAndDeletesOnlyWhatTheRulesAllow)
     ASSERT_EQ(QApplication::focusWidget(), w->insertButton);
     EXPECT_EQ(w->list.Delete(), Level::Failed);
     EXPECT_EQ(stored().size(), 2u);
+}
+
+// A list open before another station deleted the user signed on here deletes
+// nothing: the delete names the user gone and says the record stays.
+TEST_F(EditListEditingTest, AListWhoseUserWasDeletedElsewhereDeletesNothing)
+{
+    addMatter(QStringLiteral("A"));
+    ThreadContext here;
+    Users clerk = here.file<Users>().prime();
+    clerk.UserName = QStringLiteral("Clerk");
+    ASSERT_TRUE(here.file<Users>().insert(clerk).isOk());
+    GlobalSecurity().SetUser(clerk.USERCODE, clerk.UserName, clerk.USERID, allRights(), clerk.zRow.id);
+    MatterWindow* w = open(false);
+    {
+        ThreadContext other;
+        ASSERT_TRUE(other.file<Users>().remove(clerk).isOk());
+    }
+    w->view->setFocus();
+    w->list.SelectRow(1);
+    prompts().clear();
+    prompts().answer(Button::Yes);
+    w->list.Delete();
+    EXPECT_EQ(stored().size(), 1u);
+    EXPECT_EQ(shortNames(w->list), QStringList{"A"});
+    ASSERT_EQ(prompts().messages().size(), 3u) << "the question, the user gone and the record kept";
+    EXPECT_TRUE(prompts().messages()[1].text.startsWith(QStringLiteral("Clerk is no longer a user")));
+    EXPECT_EQ(prompts().messages()[2].text, QStringLiteral("The record was not deleted: this station is signed off."));
 }
 
 // Another writer holding the file past the wait: the list says so and stays as it was.
