@@ -769,10 +769,13 @@ TEST_F(UpdateAppointmentTest, AnOccurrenceMovedWhileTheSeriesQuestionIsOpenIsAsk
                   !saved);
         EXPECT_EQ(test::fetched(ctx.file<Appointment>(), Appointment::AppointmentKey, {movedMeanwhile}).has_value(),
                   !saved);
-        if (!saved) // the second move undone, as the next round expects
-            for (const AptmntExc& x : exceptions())
-                if (x.ExceptionDate == first + 14)
+        if (!saved) { // the second move undone, as the next round expects
+            for (const AptmntExc& x : exceptions()) {
+                if (x.ExceptionDate == first + 14) {
                     ASSERT_TRUE(isOk(ctx.relate<AptmntExc>().remove(x)));
+                }
+            }
+        }
     }
     EXPECT_EQ(test::fetched(ctx.file<Appointment>(), Appointment::AppointmentKey, {series.AppointmentId})->WEEKDAYMASK,
               16);

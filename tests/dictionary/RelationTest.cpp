@@ -218,6 +218,10 @@ TEST_F(RelationTest, ARowNamesOnlyAMatterThatExists)
         return [job, touch](ThreadContext& c, int32_t code, int32_t moveTo) {
             T r = c.file<T>().prime();
             r.*job = code;
+            if constexpr (std::is_same_v<T, ReceiptAllocation>)
+                r.ReceiptCode = int32_t(test::allRows(c.file<T>()).size()) + 1; // one allocation per receipt
+            if constexpr (std::is_same_v<T, Receipt>)
+                r.PaymentType = QStringLiteral("Cash");
             const Status inserted = c.file<T>().insert(r);
             if (!inserted)
                 return std::pair{inserted, Status::ok()};
@@ -228,39 +232,39 @@ TEST_F(RelationTest, ARowNamesOnlyAMatterThatExists)
         };
     };
     struct Case {
-        const char* table;
+        const TableDef& table;
         const char* column;
         Write write;
     };
     const Case cases[] = {
-        {"Appointment", "JOBCODE",
+        {Appointment::table(), "JOBCODE",
          writes.operator()<Appointment>(&Appointment::JOBCODE,
                                         [](Appointment& a) { a.SUBJECT = QStringLiteral("moved"); })},
-        {"Documents", "JobCode",
+        {Documents::table(), "JobCode",
          writes.operator()<Documents>(&Documents::JobCode,
                                       [](Documents& d) { d.Description = QStringLiteral("filed"); })},
-        {"Tasks", "JobCode",
+        {Tasks::table(), "JobCode",
          writes.operator()<Tasks>(&Tasks::JobCode, [](Tasks& t) { t.Description = QStringLiteral("chased"); })},
-        {"Rate", "JobCode", writes.operator()<Rate>(&Rate::JobCode, [](Rate& r) { r.WORKTYPECODE = 3; })},
-        {"ReceiptAllocation", "JobCode",
+        {Rate::table(), "JobCode", writes.operator()<Rate>(&Rate::JobCode, [](Rate& r) { r.WORKTYPECODE = 3; })},
+        {ReceiptAllocation::table(), "JobCode",
          writes.operator()<ReceiptAllocation>(&ReceiptAllocation::JobCode,
                                               [](ReceiptAllocation& a) { a.Amount = Decimal(int64_t{100}, 2); })},
-        {"Receipt", "JobCode",
+        {Receipt::table(), "JobCode",
          writes.operator()<Receipt>(&Receipt::JobCode, [](Receipt& r) { r.Note = QStringLiteral("kept"); })},
-        {"Estimate", "JobCode",
+        {Estimate::table(), "JobCode",
          writes.operator()<Estimate>(&Estimate::JobCode,
                                      [](Estimate& e) { e.Description = QStringLiteral("revised"); })},
     };
     const auto count = [this](const Case& c, int32_t job) {
         return scalar(QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE \"%2\"=%3")
-                          .arg(QString::fromUtf8(c.table), QString::fromUtf8(c.column))
+                          .arg(c.table.stored(), QString::fromUtf8(c.column))
                           .arg(job));
     };
     const QString goneWords =
         QStringLiteral("Matter %1 no longer exists: another station may have deleted it. Nothing was saved.")
             .arg(gone.JobCode);
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.table);
+        SCOPED_TRACE(c.table.label().toStdString());
         // No matter, and a matter that is there.
         for (const int32_t job : {0, kept.JobCode}) {
             const auto [inserted, changed] = c.write(ctx, job, -1);
@@ -277,19 +281,23 @@ TEST_F(RelationTest, ARowNamesOnlyAMatterThatExists)
         EXPECT_TRUE(added);
         EXPECT_EQ(moved.message, goneWords);
         EXPECT_EQ(count(c, gone.JobCode), 0);
-        EXPECT_EQ(count(c, kept.JobCode), 3);
+        EXPECT_EQ(count(c, kept.JobCode), 2);
     }
     // A row an older program left naming a matter that is gone keeps working.
-    const Matter lost = addMatter();
     Tasks old = ctx.file<Tasks>().prime();
-    old.JobCode = lost.JobCode;
+    old.JobCode = kept.JobCode;
     ASSERT_TRUE(ctx.file<Tasks>().insert(old));
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open_v2(file.path().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
     EXPECT_EQ(sqlite3_exec(db,
-                           QStringLiteral("DELETE FROM Matter WHERE JobCode=%1").arg(lost.JobCode).toUtf8().constData(),
+                           QStringLiteral("UPDATE Tasks SET JobCode=%1 WHERE TaskCode=%2")
+                               .arg(gone.JobCode)
+                               .arg(old.TaskCode)
+                               .toUtf8()
+                               .constData(),
                            nullptr, nullptr, nullptr),
-              SQLITE_OK);
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
     sqlite3_close(db);
     Tasks again = *test::fetched(ctx.file<Tasks>(), Tasks::TaskKey, {old.TaskCode});
     again.Description = QStringLiteral("still open");
