@@ -810,8 +810,8 @@ TEST_F(UpdateAppointmentTest, AnAppointmentForAMatterDeletedMeanwhileIsRefusedBy
         EXPECT_EQ(f.subjectEdit()->text(), QStringLiteral("Directions hearing, typed"));
         prompts().answer(Button::Yes); // given up
     });
-    EXPECT_TRUE(prompts().shown().contains(QStringLiteral(
-        "Matter Not Found|The matter PROBEN2 - Estate of Proben has been deleted by another station. Nothing was saved.")))
+    EXPECT_TRUE(prompts().shown().contains(QStringLiteral("Matter Not Found|The matter PROBEN2 - Estate of Proben has "
+                                                          "been deleted by another station. Nothing was saved.")))
         << prompts().shown().join(u'\n').toStdString();
     EXPECT_TRUE(appointments().empty());
 }

@@ -247,8 +247,8 @@ TEST_F(InvoicePreparationTest, ADraftReadBeforeItsMattersGSTChangedIsRefusedAndR
     };
     const Case cases[] = {
         {"made GST free", GST::Exclusive, GST::Free, false, false, "GST Free, without On Charge Disbursement GST", 0},
-        {"disbursement GST on-charged", GST::Free, GST::Free, false, true,
-         "GST Free, with On Charge Disbursement GST", 500},
+        {"disbursement GST on-charged", GST::Free, GST::Free, false, true, "GST Free, with On Charge Disbursement GST",
+         500},
         {"made inclusive", GST::Free, GST::Inclusive, false, false, "GST Inclusive", 3500},
     };
     for (const Case& c : cases) {
@@ -268,8 +268,8 @@ TEST_F(InvoicePreparationTest, ADraftReadBeforeItsMattersGSTChangedIsRefusedAndR
         prompts().clear();
         EXPECT_EQ(saveInvoice(*ctx, d).outcome, InvoiceSaveResult::Outcome::Reload);
         ASSERT_EQ(prompts().shown().size(), 1);
-        EXPECT_TRUE(prompts().shown()[0].contains(QStringLiteral("it is now %1.|Nothing was saved.")
-                                                      .arg(QString::fromUtf8(c.named))))
+        EXPECT_TRUE(prompts().shown()[0].contains(
+            QStringLiteral("it is now %1.|Nothing was saved.").arg(QString::fromUtf8(c.named))))
             << prompts().shown()[0].toStdString();
         EXPECT_EQ(invoiceCount(), invoices);
         EXPECT_EQ(item(fee).InvoiceCode, 0);
