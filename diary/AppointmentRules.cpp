@@ -1,10 +1,13 @@
 #include "diary/AppointmentRules.h"
 
+#include <algorithm>
+
 #include "diary/AppointmentSourceClass.h"
 #include "dictionary/ChangeSet.h"
 #include "dictionary/Filter.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/WriteTransaction.h"
+#include "dictionary/tables/Matter.h"
 #include "platform/DateTime.h"
 #include "platform/Picture.h"
 
@@ -146,6 +149,66 @@ void requireStored(ChangeSet& changes, int32_t id, const QString& subject)
     changes.require([id, subject](ThreadContext& ctx) {
         std::optional<Appointment> a;
         return stored(ctx, id, subject, a);
+    });
+}
+
+// The matter a row takes must still be there as it is written: a new row, or
+// a change to another matter than the row holds (the row it holds cannot be
+// deleted under it).
+void requireMatter(ChangeSet& changes, const Appointment& a, bool newRow, const QString& shownAs)
+{
+    if (a.JOBCODE == 0)
+        return;
+    changes.require([id = a.AppointmentId, job = a.JOBCODE, newRow, shownAs](ThreadContext& ctx) -> Status {
+        if (!newRow) {
+            std::optional<Appointment> now;
+            if (Status s = ctx.file<Appointment>().fetch(now, Appointment::AppointmentKey, {id}); !s)
+                return s;
+            if (now && now->JOBCODE == job)
+                return Status::ok();
+        }
+        std::optional<Matter> matter;
+        return matterStillThere(ctx, job, shownAs, matter);
+    });
+}
+
+// Rows as (number, version): the same rows as read, unchanged since.
+template <class T>
+std::vector<std::pair<int64_t, int64_t>> rowsAsRead(const std::vector<T>& rows)
+{
+    std::vector<std::pair<int64_t, int64_t>> out;
+    out.reserve(rows.size());
+    for (const T& r : rows)
+        out.emplace_back(r.zRow.id, r.zRow.version);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// What a change of the whole appointment takes away with it, as the file
+// holds it inside the write, must be what was read (and asked about) before:
+// another station may have moved or removed an occurrence meanwhile.
+void requireSameLeftBehind(ChangeSet& changes, const AppointmentSave& save,
+                           const std::vector<AptmntExc>& exceptionsRead)
+{
+    changes.require([changed = save.record, subject = save.shownSubject, asked = save.movedAskedAbout,
+                     flag = save.movedChanged, read = rowsAsRead(exceptionsRead)](ThreadContext& ctx) -> Status {
+        std::vector<AptmntExc> exceptions;
+        if (Status s = exceptionsLeftBehind(ctx, changed, exceptions); !s)
+            return s;
+        bool same = rowsAsRead(exceptions) == read;
+        if (same && asked) {
+            std::vector<Appointment> moved;
+            if (Status s = movedOccurrencesLeftBehind(ctx, changed, moved); !s)
+                return s;
+            same = rowsAsRead(moved) == rowsAsRead(*asked);
+        }
+        if (same)
+            return Status::ok();
+        if (flag)
+            *flag = true;
+        return Status::fail(Status::Code::Changed, QStringLiteral("Appointment"),
+                            QStringLiteral("Another station has moved or removed an occurrence of ") + shownAs(subject)
+                                + QStringLiteral(" since this change was prepared. Nothing was saved."));
     });
 }
 
@@ -327,6 +390,7 @@ Status collectAppointmentSave(ThreadContext& ctx, const AppointmentSave& save, C
         Appointment replacement = save.record;
         makeNew(replacement);
         replacement.FREQUENCY = 1;
+        requireMatter(changes, replacement, true, save.matterShownAs);
         const ChangeSet::Ref added = changes.insert(replacement);
         *written = added;
         Status s;
@@ -350,6 +414,7 @@ Status collectAppointmentSave(ThreadContext& ctx, const AppointmentSave& save, C
             return s;
         Appointment fresh = a;
         makeNew(fresh);
+        requireMatter(changes, fresh, true, save.matterShownAs);
         *written = changes.insert(fresh);
         return Status::ok();
     }
@@ -360,9 +425,11 @@ Status collectAppointmentSave(ThreadContext& ctx, const AppointmentSave& save, C
         requireStored(changes, a.AppointmentId, save.shownSubject);
     }
     // Exceptions the changed pattern leaves behind go, with their replacements.
+    requireMatter(changes, a, false, save.matterShownAs);
     std::vector<AptmntExc> exceptions;
     if (Status s = exceptionsLeftBehind(ctx, a, exceptions); !s)
         return s;
+    requireSameLeftBehind(changes, save, exceptions);
     for (const AptmntExc& x : exceptions)
         changes.remove(x);
     *written = changes.update(a);

@@ -91,14 +91,24 @@ struct AppointmentSave {
     int32_t seriesUser = 0;     // its user
     int32_t occurrenceDate = 0; // that occurrence's date by the pattern
     QString shownSubject;       // the subject the form opened on: named when the appointment has gone
+    QString matterShownAs;      // the matter as the form shows it: named when it has gone
+    // A change of the whole appointment: the moved occurrences the user was
+    // asked to let go with it (none asked: empty). When set, the write goes
+    // only while the file still holds exactly these; otherwise it is refused
+    // and `movedChanged` (when given) is set, so the form can ask again.
+    std::optional<std::vector<Appointment>> movedAskedAbout;
+    bool* movedChanged = nullptr;
 };
 
 // Puts the writes of a save into `changes`, in one set: for one occurrence,
 // the once-only appointment that replaces it and the series' exception that
 // names it (refused when the record recurs); otherwise the record itself, and
 // the removal (with their replacements) of the exceptions its pattern leaves
-// behind (exceptionsLeftBehind). A new record also drops exceptions left
-// under the numbers new appointments will take. A failed read is returned.
+// behind (exceptionsLeftBehind), refused when another station changed those
+// before the write. A new record also drops exceptions left under the
+// numbers new appointments will take. A matter the record takes (a new row,
+// or another matter than the row held) must still exist when it is written,
+// else the save is refused naming it. A failed read is returned.
 // `written`, when given, receives the entry of the appointment written last:
 // the record, or the replacement of the occurrence.
 Status collectAppointmentSave(ThreadContext& ctx, const AppointmentSave& save, ChangeSet& changes,

@@ -741,29 +741,45 @@ bool UpdateAppointment::save()
             != 2)
             return false;
     }
-    if (!isNew && !m_instance) {
-        // Moved occurrences the changed pattern no longer has go with the change.
-        std::vector<Appointment> moved;
-        if (Status s = movedOccurrencesLeftBehind(context(), record, moved); !s) {
-            showFileError(s);
-            return false;
-        }
-        if (!moved.empty()) {
-            QString list;
-            for (const Appointment& m : moved)
-                list += QLatin1Char('|') + Picture(u"@D17").format(int64_t(m.APPOINTMENTDATE)).trimmed()
-                        + QStringLiteral("  ") + timeText(m.APPOINTMENTTIME) + QStringLiteral("  ")
-                        + m.SUBJECT.trimmed();
-            if (ask(kTitle,
-                    QStringLiteral("These moved occurrences no longer fall on the appointment's dates and are "
-                                   "deleted with this change:")
-                        + list + QStringLiteral("||Save the change?"),
-                    Icon::Question, Button::Yes | Button::No, Button::No)
-                != Button::Yes)
+    // Moved occurrences the changed pattern no longer has go with the change,
+    // those the user was asked about and no others: when another station
+    // moved one while the question was open, the save is refused and asked again.
+    for (;;) {
+        if (!isNew && !m_instance) {
+            std::optional<std::vector<Appointment>> asked = askMovedLeftBehind();
+            if (!asked)
                 return false;
+            m_movedAsked = std::move(*asked);
         }
+        m_movedChanged = false;
+        if (TakeCompleted())
+            return true;
+        if (!m_movedChanged)
+            return false;
     }
-    return TakeCompleted();
+}
+
+std::optional<std::vector<Appointment>> UpdateAppointment::askMovedLeftBehind()
+{
+    std::vector<Appointment> moved;
+    if (Status s = movedOccurrencesLeftBehind(context(), record, moved); !s) {
+        showFileError(s);
+        return std::nullopt;
+    }
+    if (!moved.empty()) {
+        QString list;
+        for (const Appointment& m : moved)
+            list += QLatin1Char('|') + Picture(u"@D17").format(int64_t(m.APPOINTMENTDATE)).trimmed()
+                    + QStringLiteral("  ") + timeText(m.APPOINTMENTTIME) + QStringLiteral("  ") + m.SUBJECT.trimmed();
+        if (ask(kTitle,
+                QStringLiteral("These moved occurrences no longer fall on the appointment's dates and are "
+                               "deleted with this change:")
+                    + list + QStringLiteral("||Save the change?"),
+                Icon::Question, Button::Yes | Button::No, Button::No)
+            != Button::Yes)
+            return std::nullopt;
+    }
+    return moved;
 }
 
 Status UpdateAppointment::collectChanges(ChangeSet& changes)
@@ -776,6 +792,11 @@ Status UpdateAppointment::collectChanges(ChangeSet& changes)
     plan.seriesUser = m_stored.USERCODE;
     plan.shownSubject = m_stored.SUBJECT;
     plan.occurrenceDate = m_call.occurrenceDate > 0 ? m_call.occurrenceDate : m_call.date;
+    plan.matterShownAs = m_matter->text();
+    if (!plan.isNew && !m_instance) {
+        plan.movedAskedAbout = m_movedAsked;
+        plan.movedChanged = &m_movedChanged;
+    }
     return collectAppointmentSave(context(), plan, changes, &m_written);
 }
 

@@ -137,6 +137,9 @@ private:
     void endChanged();
     void selectMatter();
     void showMatter();
+    // Asks about the moved occurrences the changed pattern leaves behind: the
+    // list agreed to (empty when there are none), or nothing for No.
+    std::optional<std::vector<Appointment>> askMovedLeftBehind();
 
     Call m_call;
     Appointment m_stored;    // as read, for a change
@@ -144,6 +147,8 @@ private:
     AppointmentSourceClass m_source;
     QWidget* m_lastFocused = nullptr;
     ChangeSet::Ref m_written;
+    std::vector<Appointment> m_movedAsked; // the moved occurrences a change of the series lets go
+    bool m_movedChanged = false;           // another station moved one while the question was open
 
     QTabWidget* m_tabs = nullptr;
     QLineEdit* m_subject = nullptr;

@@ -416,9 +416,13 @@ Status linkOf(const TableDef& parent, const TableDef::Relation& rel, const void*
     return Status::ok();
 }
 
-Status checkValue(ThreadContext& ctx, const TableDef& m, const TableDef::Check& check, const void* rec)
+Status checkValue(ThreadContext& ctx, const TableDef& m, const TableDef::Check& check, const void* rec,
+                  const void* stored)
 {
     const TableDef::Column& col = m.columns()[check.column];
+    if (check.noneAllowed
+        && (sql::isBlank(col, rec) || (stored && sql::fieldValue(col, rec) == sql::fieldValue(col, stored))))
+        return Status::ok();
     // Named only for a message: a posting checks thousands of values that pass.
     const auto name = [&] { return check.shownAs.isEmpty() ? m.fieldMessageName(check.column) : check.shownAs; };
     const FieldValue v = sql::fieldValue(col, rec);
@@ -472,7 +476,8 @@ Status checkValue(ThreadContext& ctx, const TableDef& m, const TableDef::Check& 
         if (Status s = idsWhere(ctx, om, {ocol}, {v}, ids, true); !s)
             return s;
         if (ids.empty())
-            return FileErrors::valueNotInTable(name(), check.table);
+            return check.noneAllowed ? FileErrors::parentGone(check.table, v.toDisplay())
+                                     : FileErrors::valueNotInTable(name(), check.table);
         if (cacheable)
             oc->found.emplace(fact, 1);
         return Status::ok();
@@ -552,11 +557,11 @@ Status idsWhere(ThreadContext& ctx, const TableDef& t, const std::vector<int>& c
     return rc == SQLITE_DONE ? Status::ok() : sqlStatus(*c, m, rc);
 }
 
-Status validate(ThreadContext& ctx, const TableDef& t, const void* rec)
+Status validate(ThreadContext& ctx, const TableDef& t, const void* rec, const void* stored)
 {
     const TableDef& m = t.main();
     for (const TableDef::Check& check : m.checks())
-        if (Status s = checkValue(ctx, m, check, rec); !s)
+        if (Status s = checkValue(ctx, m, check, rec, stored); !s)
             return s;
     return Status::ok();
 }
@@ -674,7 +679,7 @@ Status update(ThreadContext& ctx, const TableDef& t, void* rec, const void* asSt
         stored = read->get();
     }
 
-    if (s = validate(ctx, t, rec); !s)
+    if (s = validate(ctx, t, rec, stored); !s)
         return fail(s);
     if (h.beforeUpdate)
         if (s = h.beforeUpdate(tx, stored, rec); !s)

@@ -65,7 +65,9 @@ Status relateRemove(ThreadContext& ctx, const TableDef& t, const void* rec);
 // restricts of the other declarations of the same stored table that it lacks.
 const std::vector<TableDef::Relation>& effectiveRelations(const TableDef& t);
 
-Status validate(ThreadContext& ctx, const TableDef& t, const void* rec);
+// The declaration's checks on `rec`; `stored` is the row an update replaces
+// (nullptr for an insert).
+Status validate(ThreadContext& ctx, const TableDef& t, const void* rec, const void* stored = nullptr);
 
 } // namespace engine
 } // namespace zarn

@@ -150,6 +150,14 @@ Status valueNotInTable(const QString& fieldName, const QString& tableLabel)
                         QStringLiteral("The value of %1 must be found in the %2 file.").arg(fieldName, tableLabel));
 }
 
+Status parentGone(const QString& tableLabel, const QString& value)
+{
+    return Status::fail(Code::NotFound, QStringLiteral("Record Not Found"),
+                        QStringLiteral(
+                            "%1 %2 no longer exists: another station may have deleted it. Nothing was saved.")
+                            .arg(tableLabel, value));
+}
+
 Status valueTooLow(const QString& fieldName, const QString& bound)
 {
     return Status::fail(Code::Invalid, QStringLiteral("Range Error"),

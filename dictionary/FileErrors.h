@@ -38,6 +38,9 @@ Status restrictDelete(const QString& childStoredTable);
 Status restrictUpdate(const QString& childStoredTable);
 Status valueNotInList(const QString& fieldName, const QStringList& words);
 Status valueNotInTable(const QString& fieldName, const QString& tableLabel);
+// A row naming a parent that is not there (deleted by another station since
+// the row was made): "Matter 45 no longer exists".
+Status parentGone(const QString& tableLabel, const QString& value);
 Status valueTooLow(const QString& fieldName, const QString& bound);
 Status tooLong(const QString& fieldName, int characters);
 Status tooLarge(const QString& fieldName);

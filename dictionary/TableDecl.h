@@ -339,6 +339,7 @@ struct CheckDecl {
     const char* table = nullptr;      // InTable: label of the table looked in
     const char* tableField = nullptr; // InTable: the field of that table looked up
     const char* shownAs = nullptr;    // name in messages; default "<messagePrefix>:<field>"
+    bool noneAllowed = false;         // InTable: 0 or blank names no row and passes
 };
 
 // The value must be one of `values` (texts compared with case, trailing blanks
@@ -347,6 +348,13 @@ CheckDecl inList(const char* field, std::initializer_list<FieldValue> values, st
                  const char* shownAs = nullptr);
 // The value must be the `tableField` of an existing record of `table` (a label).
 CheckDecl mustExist(const char* field, const char* table, const char* tableField, const char* shownAs = nullptr);
+// A link to a parent that may be left empty (a matter number where 0 is "no
+// matter"): a value other than 0 or blank must be the `tableField` of an
+// existing record of `table`, looked up inside the writing transaction, so a
+// row is never written naming a parent another station deleted meanwhile. An
+// update that keeps the value it had is not checked again (the parent's
+// delete is restricted by the row). The refusal names the table and the value.
+CheckDecl parentOrNone(const char* field, const char* table, const char* tableField);
 // The value must be at least `bound` ("must be higher than <bound>").
 CheckDecl atLeast(const char* field, FieldValue bound, const char* shownAs = nullptr);
 
@@ -444,6 +452,7 @@ public:
         QString table; // InTable: label
         QString tableField;
         QString shownAs;
+        bool noneAllowed = false;
     };
     struct Relation {
         QString child; // label

@@ -48,6 +48,13 @@ CheckDecl mustExist(const char* field, const char* table, const char* tableField
     return c;
 }
 
+CheckDecl parentOrNone(const char* field, const char* table, const char* tableField)
+{
+    CheckDecl c = mustExist(field, table, tableField);
+    c.noneAllowed = true;
+    return c;
+}
+
 CheckDecl atLeast(const char* field, FieldValue bound, const char* shownAs)
 {
     CheckDecl c;
@@ -132,7 +139,7 @@ void TableDef::build(const Raw& raw)
             if (col < 0)
                 badDeclaration(m_label, QStringLiteral("a check names unknown field %1").arg(latin(c.field)));
             m_checks.push_back(Check{c.kind, col, c.values, c.words, latin(c.table), latin(c.tableField),
-                                     c.shownAs ? latin(c.shownAs) : QString()});
+                                     c.shownAs ? latin(c.shownAs) : QString(), c.noneAllowed});
         }
         // Checks run in record order, whatever order they were written in.
         std::stable_sort(m_checks.begin(), m_checks.end(),

@@ -185,6 +185,28 @@ bool LoadInvoiceItems(ThreadContext& ctx, const std::vector<int32_t>& tagged, In
     return complete;
 }
 
+void keepArrangedOrder(std::vector<InvoiceItemRow>& rows, const std::vector<InvoiceItemRow>& arranged)
+{
+    // A row is known by its item, a heading by its type.
+    const auto placeIn = [&arranged](const InvoiceItemRow& r) {
+        for (std::size_t i = 0; i < arranged.size(); ++i)
+            if (arranged[i].RecordId == r.RecordId && arranged[i].ItemType == r.ItemType)
+                return i;
+        return arranged.size();
+    };
+    std::vector<std::pair<std::size_t, std::size_t>> places; // (arranged place, loaded place)
+    places.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        places.emplace_back(placeIn(rows[i]), i);
+    std::sort(places.begin(), places.end());
+    std::vector<InvoiceItemRow> ordered;
+    ordered.reserve(rows.size());
+    for (const auto& [place, loaded] : places)
+        ordered.push_back(std::move(rows[loaded]));
+    rows = std::move(ordered);
+    renumber(rows);
+}
+
 bool openInvoiceDraft(ThreadContext& ctx, int32_t jobCode, const std::vector<int32_t>& tagged, InvoiceDraft& draft)
 {
     auto& matters = ctx.file<Matter>();
@@ -328,6 +350,49 @@ QString invoiceJournalDescription(const Invoice& inv, const Matter& matter)
            + matter.Matter.trimmed();
 }
 
+namespace {
+
+// Whether the items' GST of an invoice of `read` may differ for `now`.
+bool gstSettingsDiffer(const Matter& read, const Matter& now)
+{
+    return read.GSTType != now.GSTType
+           || (now.GSTType == GST::Free && read.ONCHARGEDISBURSEMENTGST != now.ONCHARGEDISBURSEMENTGST);
+}
+
+QString gstSettingsChanged(const Matter& now)
+{
+    QString setting = now.GSTType == GST::Free        ? QStringLiteral("GST Free")
+                      : now.GSTType == GST::Inclusive ? QStringLiteral("GST Inclusive")
+                                                      : QStringLiteral("GST Exclusive");
+    if (now.GSTType == GST::Free)
+        setting += now.ONCHARGEDISBURSEMENTGST != 0 ? QStringLiteral(", with On Charge Disbursement GST")
+                                                    : QStringLiteral(", without On Charge Disbursement GST");
+    return QStringLiteral("Another station has changed the GST of the matter ") + now.ShortName.trimmed()
+           + QStringLiteral(" since this invoice was prepared: it is now ") + setting
+           + QStringLiteral(".|Nothing was saved. The GST is worked out again from these settings: check the "
+                            "invoice and save it again.");
+}
+
+// Inside the saving transaction: whether the matter is still there with the
+// GST settings `matter` was read with. When not, says so; a matter whose GST
+// changed is taken into `matter`, so the amounts are worked out again from it.
+bool sameGSTSettings(ThreadContext& ctx, Matter& matter)
+{
+    std::optional<Matter> now;
+    if (Status s = matterStillThere(ctx, matter.JobCode, matter.ShortName, now); !s) {
+        showStatus(s);
+        return false;
+    }
+    if (now && gstSettingsDiffer(matter, *now)) {
+        showMessage(kPrepareInvoice, gstSettingsChanged(*now), Icon::Exclamation);
+        matter = *now;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 InvoiceSaveResult saveInvoice(ThreadContext& ctx, InvoiceDraft& draft)
 {
     using Outcome = InvoiceSaveResult::Outcome;
@@ -336,6 +401,10 @@ InvoiceSaveResult saveInvoice(ThreadContext& ctx, InvoiceDraft& draft)
         showStatus(tx.status());
         return {Outcome::StayOpen};
     }
+    // The items' GST follows the matter's GST settings as they were read;
+    // another station may have changed them since.
+    if (!sameGSTSettings(ctx, draft.matter))
+        return {Outcome::Reload};
     Invoice inv = draft.invoice;
     // What the form refuses, whoever calls: an invoice of nothing.
     const bool anyItem =
@@ -415,6 +484,8 @@ InstantInvoiceSaveResult saveInstantInvoice(ThreadContext& ctx, InstantInvoiceDr
         showStatus(tx.status());
         return {Outcome::StayOpen};
     }
+    if (!sameGSTSettings(ctx, d.matter))
+        return {Outcome::StayOpen};
     Invoice inv = d.invoice;
     if (const auto refused = refuseTypedNumber(ctx, inv.InvoiceCode, d.expectedNumber))
         return {*refused, *refused == Outcome::FixNumber ? InstantInvoiceField::Number : InstantInvoiceField::None};

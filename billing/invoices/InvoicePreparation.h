@@ -78,6 +78,10 @@ Invoice primeInvoice(ThreadContext& ctx, const Matter& matter, int32_t dueDateOf
 // gone stops the load with its message; a read that fails stops it with the
 // file error. False after either.
 bool LoadInvoiceItems(ThreadContext& ctx, const std::vector<int32_t>& tagged, InvoiceDraft& draft);
+// Puts reloaded rows back in the order the user had arranged (`arranged`,
+// the rows before the reload): rows found there keep their places relative
+// to each other; rows not there follow in their loaded order. Renumbers.
+void keepArrangedOrder(std::vector<InvoiceItemRow>& rows, const std::vector<InvoiceItemRow>& arranged);
 
 // The opening of "Prepare Invoice" after the rights check: the matter, its
 // contact, the draft and its items, and the zero-total questions. Every
@@ -111,7 +115,7 @@ struct InvoiceSaveResult {
     enum class Outcome {
         Saved,     // committed; invoice.InvoiceCode is the number it got
         FixNumber, // the number is refused: focus to it, form stays open
-        Reload,    // an item changed or was invoiced meanwhile: reload the items
+        Reload,    // an item, or the matter's GST (draft.matter holds it now), changed meanwhile: reload the items
         StayOpen,  // any other refusal the user may retry
         Close,     // the form closes (its Part's failures that end it)
     };
@@ -119,7 +123,9 @@ struct InvoiceSaveResult {
     int32_t invoiceCode = 0;
 };
 
-// Writes the draft in one transaction: the number (taken afresh when the
+// Writes the draft in one transaction, refused when the matter has gone or its
+// GST settings changed since the draft was read (then told with the new
+// settings, which the draft takes for the reload): the number (taken afresh when the
 // user kept the one shown, refused when a typed one is in use), the invoice,
 // each listed item with its charged amounts and place (refused when it
 // changed or was invoiced since it was listed), the journal entry. Every

@@ -368,6 +368,17 @@ ReceiptSaveResult writeReceipt(ThreadContext& ctx, ReceiptDraft& d, CreditHolder
         showStatus(tx.status());
         return {};
     }
+    // The matter the form opened on may have been deleted by another station
+    // since: its money would be held where no window shows it.
+    {
+        std::optional<Matter> now;
+        if (Status s = matterStillThere(ctx, d.matter.JobCode, d.matter.ShortName, now); !s) {
+            if (s.code == Status::Code::NotFound)
+                s.message += QStringLiteral("|The receipt stays in the form; Cancel closes it.");
+            showStatus(s);
+            return {};
+        }
+    }
     // Taken afresh when the user kept the number shown: another user may
     // have used it meanwhile.
     if (inc.IncomeCode == d.expectedNumber) {

@@ -1078,13 +1078,19 @@ bool EditEmails::insertDocument(const EmailRow& e, const Matter& matter, const Q
     {
         WriteTransaction tx(ctx, Documents::table());
         s = tx.status();
+        // Another station may have deleted the matter since it was chosen.
+        std::optional<Matter> now;
+        if (s)
+            s = matterStillThere(ctx, matter.JobCode, matter.ShortName, now);
         if (s)
             s = ctx.file<Documents>().insert(d);
         if (s)
             s = tx.commit();
     }
-    if (!s)
+    if (!s) {
+        showFileError(s);
         return false;
+    }
     AppThreadManager().TableChanged(QStringLiteral("Documents"), ctx.threadId());
     return true;
 }

@@ -88,6 +88,7 @@ TableDecl<Appointment> appointmentDeclaration()
                 {.name = "DateCreatedKey", .fields = {"USERCODE", "DATECREATED", "TIMECREATED"}},
                 {.name = "DateModifiedKey", .fields = {"USERCODE", "DateModified", "TimeModified"}},
             },
+        .checks = {parentOrNone("JOBCODE", "Matter", "JobCode")},
         .relations =
             {
                 {.child = "AptmntExc",

@@ -50,6 +50,7 @@ TableDecl<Documents> documentsDeclaration()
             },
         .checks =
             {
+                parentOrNone("JobCode", "Matter", "JobCode"),
                 // The message lists the classes in this order, not in code order.
                 inList("DocumentClass", {4, 3, 1, 2, 5},
                        {"External Document", "Phone Call", "Generated Document", "Generated Email", "Received Email"}),

@@ -23,6 +23,7 @@ TableDecl<Estimate> estimateDeclaration()
                 {.name = "EstimateKey", .fields = {"EstimateCode"}, .primary = true, .autoNumber = true},
                 {.name = "EstimateJobKey", .fields = {"JobCode", "EstimateCode"}, .opt = true},
             },
+        .checks = {parentOrNone("JobCode", "Matter", "JobCode")},
     };
 }
 

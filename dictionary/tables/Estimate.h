@@ -9,8 +9,9 @@
 
 namespace zarn {
 
-// An estimate header (table "Estimate", prefix EST). Nothing checks JobCode:
-// the estimate lines of a matter hang from the matter itself.
+// An estimate header (table "Estimate", prefix EST). The estimate lines of a
+// matter hang from the matter itself; JobCode, when set, names a matter that
+// exists.
 struct Estimate {
     int32_t EstimateCode{};
     int32_t JobCode{};

@@ -111,6 +111,16 @@ TableDecl<Matter> matterDeclaration()
                  .link = {{"JobCode", "JobCode"}},
                  .onUpdate = Rule::Restrict,
                  .onDelete = Rule::Restrict},
+                {.child = "Estimate",
+                 .childKey = "EstimateJobKey",
+                 .link = {{"JobCode", "JobCode"}},
+                 .onUpdate = Rule::Restrict,
+                 .onDelete = Rule::Restrict},
+                {.child = "Receipt",
+                 .childKey = "ReceiptMatterKey",
+                 .link = {{"JobCode", "JobCode"}},
+                 .onUpdate = Rule::Restrict,
+                 .onDelete = Rule::Restrict},
                 // Money held for the matter (a credit) stays with it.
                 {.child = "ReceiptAllocation",
                  .childKey = "AllocationMatterKey",
@@ -166,6 +176,21 @@ const TableDef& Matter::table()
 {
     static const TableDef def{matterDeclaration()};
     return def;
+}
+
+Status matterStillThere(ThreadContext& ctx, int32_t jobCode, const QString& shownAs, std::optional<Matter>& out)
+{
+    out.reset();
+    if (jobCode == 0)
+        return Status::ok();
+    if (Status s = ctx.file<Matter>().fetch(out, Matter::CodeKey, {jobCode}); !s)
+        return s;
+    if (out)
+        return Status::ok();
+    const QString name = shownAs.trimmed().isEmpty() ? QString::number(jobCode) : shownAs.trimmed();
+    return Status::fail(Status::Code::NotFound, QStringLiteral("Matter Not Found"),
+                        QStringLiteral("The matter %1 has been deleted by another station. Nothing was saved.")
+                            .arg(name));
 }
 
 const TableDef& Matter1::table()

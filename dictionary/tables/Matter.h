@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include <QString>
 
@@ -72,5 +73,12 @@ struct Matter {
 struct Matter1 : Matter {
     static const TableDef& table();
 };
+
+// Matter `jobCode` as the file holds it now, into `out`; NotFound naming it as
+// the window showed it (`shownAs`: its short name) when another station has
+// deleted it since. Run inside the write that names the matter, so that
+// nothing is written against a matter that is gone. Matter 0 (none) passes
+// with `out` empty.
+Status matterStillThere(ThreadContext& ctx, int32_t jobCode, const QString& shownAs, std::optional<Matter>& out);
 
 } // namespace zarn

@@ -30,6 +30,7 @@ TableDecl<Rate> rateDeclaration()
         .defaults = [](Rate& r) { r.BillingMethod = QStringLiteral("T"); },
         .checks =
             {
+                parentOrNone("JobCode", "Matter", "JobCode"),
                 inList("BillingMethod", {"T", "F", "P", "S"}, {"Time Costed", "Fixed", "Pro Bono", "Speculative"}),
             },
     };

@@ -28,6 +28,7 @@ TableDecl<Receipt> receiptDeclaration()
             },
         .checks =
             {
+                parentOrNone("JobCode", "Matter", "JobCode"),
                 atLeast("ReceiptCode", 1),
                 inList("PaymentType", {"Cash", "Cheque", "Credit Card", "Other", "Write Off"},
                        {"Cash", "Cheque", "Credit Card", "Other", "Write Off"}),

@@ -60,6 +60,7 @@ TableDecl<Tasks> tasksDeclaration()
         .defaults = [](Tasks& r) { r.Status = QStringLiteral("Not Started"); },
         .checks =
             {
+                parentOrNone("JobCode", "Matter", "JobCode"),
                 inList("Status", {"Not Started", "In Progress", "Completed", "Waiting on someone else", "Deferred"},
                        {"Not Started", "In Progress", "Completed", "Waiting on someone else", "Deferred"}),
                 inList("Priority", {0, 1, 2}, {"Low", "Medium", "High"}),

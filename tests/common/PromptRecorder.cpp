@@ -1,5 +1,7 @@
 #include "tests/common/PromptRecorder.h"
 
+#include <utility>
+
 #include <gtest/gtest.h>
 
 namespace zarn::test {
@@ -18,6 +20,8 @@ int PromptRecorder::message(const PromptMessage& m)
                       << m.text.toStdString();
     if (plain && (m_answers.empty() || m_answers.front() != Button::Ok))
         return Button::Ok;
+    if (!plain && m_meanwhile && m.text.contains(m_meanwhileWords))
+        std::exchange(m_meanwhile, {})();
     if (m_answers.empty()) {
         ADD_FAILURE() << "unexpected question [" << m.title.toStdString() << "] " << m.text.toStdString();
         return m.defaultAnswer();
@@ -53,6 +57,7 @@ void PromptRecorder::clear()
     m_choices.clear();
     m_answers.clear();
     m_files.clear();
+    m_meanwhile = {};
 }
 
 ScopedPromptRecorder::ScopedPromptRecorder() : m_recorder(new PromptRecorder)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include <QStringList>
@@ -20,6 +21,14 @@ public:
     QString chooseFile(const FileChoice& c) override;
 
     void answer(int button) { m_answers.push_back(button); }
+    // Runs `meanwhile` once, when a question whose text holds `words` is
+    // asked, before it is answered: what another station does while the
+    // question is open.
+    void whileAsked(const QString& words, std::function<void()> meanwhile)
+    {
+        m_meanwhileWords = words;
+        m_meanwhile = std::move(meanwhile);
+    }
     void answerFile(const QString& path) { m_files.push_back(path); }
 
     const std::vector<PromptMessage>& messages() const { return m_messages; }
@@ -34,6 +43,8 @@ private:
     std::vector<FileChoice> m_choices;
     std::deque<int> m_answers;
     std::deque<QString> m_files;
+    QString m_meanwhileWords;
+    std::function<void()> m_meanwhile;
 };
 
 // Installs a fresh recorder for the current test and puts the previous prompt

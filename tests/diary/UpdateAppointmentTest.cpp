@@ -14,6 +14,7 @@
 #include "diary/AppointmentRules.h"
 #include "diary/AppointmentSourceClass.h"
 #include "dictionary/Connection.h"
+#include "dictionary/tables/Matter.h"
 #include "dictionary/tables/Users.h"
 #include "framework/windows/FormFields.h"
 #include "platform/Picture.h"
@@ -738,6 +739,110 @@ TEST_F(UpdateAppointmentTest, AWeekdayChangeAfterAMovedOccurrenceLeavesOneOccurr
         ++perDay[date];
     EXPECT_EQ(perDay, (std::map<int32_t, int>{{first + 1, 1}, {first + 8, 1}, {first + 15, 1}, {first + 22, 1}}));
     EXPECT_FALSE(test::fetched(ctx.file<Appointment>(), Appointment::AppointmentKey, {moved.AppointmentId}));
+}
+
+// A weekday change lets go of the moved occurrences it asked about and no
+// others: one another station moves while the question is open refuses the
+// save, and the question is asked again naming it.
+TEST_F(UpdateAppointmentTest, AnOccurrenceMovedWhileTheSeriesQuestionIsOpenIsAskedAboutAgain)
+{
+    const int32_t first = wednesdayAhead();
+    const Appointment series = weeklySeries(first);
+    const Appointment moved = add(first + 8, [](Appointment& a) { a.SUBJECT = QStringLiteral("Moved meeting"); });
+    except(series.AppointmentId, first + 7, [&](AptmntExc& x) { x.EXCEPTIONAPPOINTMENTID = moved.AppointmentId; });
+    int32_t movedMeanwhile = 0;
+    for (const int again : {Button::No, Button::Yes}) {
+        SCOPED_TRACE(again == Button::Yes ? "saved when asked again" : "given up when asked again");
+        prompts().clear();
+        prompts().answer(2);           // all instances
+        prompts().answer(Button::Yes); // the one moved occurrence goes
+        prompts().answer(again);       // asked again, naming the second
+        prompts().whileAsked(QStringLiteral("These moved occurrences"), [&] {
+            // Another station moves the occurrence two weeks on.
+            ThreadContext other(file.path());
+            Appointment second = other.file<Appointment>().prime();
+            second.USERCODE = 1;
+            second.APPOINTMENTDATE = first + 15;
+            second.APPOINTMENTTIME = hm(10, 0);
+            second.DURATION = 60;
+            second.FREQUENCY = 1;
+            second.SUBJECT = QStringLiteral("Second move");
+            ASSERT_TRUE(isOk(other.file<Appointment>().insert(second)));
+            movedMeanwhile = second.AppointmentId;
+            except(other, series.AppointmentId, first + 14,
+                   [&](AptmntExc& x) { x.EXCEPTIONAPPOINTMENTID = second.AppointmentId; });
+        });
+        const Appointment stored =
+            *test::fetched(ctx.file<Appointment>(), Appointment::AppointmentKey, {series.AppointmentId});
+        run(Request::Change, stored, {.user = 1, .date = first, .occurrenceDate = first}, [&](UpdateAppointment& f) {
+            f.dayBox(3)->setChecked(false);
+            f.dayBox(4)->setChecked(true);
+            EXPECT_EQ(f.save(), again == Button::Yes);
+            if (f.isVisible()) {
+                prompts().answer(Button::Yes); // the change is given up
+                f.TakeCancelled();
+            }
+        });
+        EXPECT_FALSE(prompts().unansweredLeft());
+        const QStringList shown = prompts().shown();
+        ASSERT_GE(shown.size(), 4);
+        EXPECT_FALSE(shown[1].contains(QStringLiteral("Second move")));
+        EXPECT_TRUE(shown[2].contains(QStringLiteral("Another station has moved or removed an occurrence of "
+                                                     "\"Chambers meeting\"")))
+            << shown[2].toStdString();
+        EXPECT_TRUE(shown[3].contains(QStringLiteral("Moved meeting")) && shown[3].contains("Second move"))
+            << shown[3].toStdString();
+        // Nothing is deleted that the user did not agree to.
+        const bool saved = again == Button::Yes;
+        EXPECT_EQ(test::fetched(ctx.file<Appointment>(), Appointment::AppointmentKey, {moved.AppointmentId}).has_value(),
+                  !saved);
+        EXPECT_EQ(test::fetched(ctx.file<Appointment>(), Appointment::AppointmentKey, {movedMeanwhile}).has_value(),
+                  !saved);
+        if (!saved) { // the second move undone, as the next round expects
+            for (const AptmntExc& x : exceptions()) {
+                if (x.ExceptionDate == first + 14) {
+                    ASSERT_TRUE(isOk(ctx.relate<AptmntExc>().remove(x)));
+                }
+            }
+        }
+    }
+    EXPECT_EQ(test::fetched(ctx.file<Appointment>(), Appointment::AppointmentKey, {series.AppointmentId})->WEEKDAYMASK,
+              16);
+}
+
+// A matter another station deleted while the form was open (it held
+// nothing yet) is not written into an appointment: the form names it and
+// keeps what was typed.
+TEST_F(UpdateAppointmentTest, AnAppointmentForAMatterDeletedMeanwhileIsRefusedByName)
+{
+    Matter m = ctx.file<Matter>().prime();
+    m.ShortName = QStringLiteral("PROBEN2");
+    m.Matter = QStringLiteral("Estate of Proben");
+    ASSERT_TRUE(isOk(ctx.file<Matter>().insert(m)));
+    Appointment a = ctx.file<Appointment>().prime();
+    a.USERCODE = 1;
+    a.APPOINTMENTDATE = wednesdayAhead();
+    a.APPOINTMENTTIME = hm(10, 0);
+    a.DURATION = 60;
+    a.FREQUENCY = 1;
+    a.SUBJECT = QStringLiteral("Directions hearing");
+    a.CATEGORY = QStringLiteral("Billable");
+    a.JOBCODE = m.JobCode;
+    run(Request::Insert, a, {.user = 1, .date = a.APPOINTMENTDATE, .copy = true}, [&](UpdateAppointment& f) {
+        {
+            ThreadContext other(file.path());
+            ASSERT_TRUE(isOk(other.relate<Matter>().remove(m)));
+        }
+        f.subjectEdit()->setText(QStringLiteral("Directions hearing, typed"));
+        EXPECT_FALSE(f.save());
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(f.subjectEdit()->text(), QStringLiteral("Directions hearing, typed"));
+        prompts().answer(Button::Yes); // given up
+    });
+    EXPECT_TRUE(prompts().shown().contains(QStringLiteral("Matter Not Found|The matter PROBEN2 - Estate of Proben has "
+                                                          "been deleted by another station. Nothing was saved.")))
+        << prompts().shown().join(u'\n').toStdString();
+    EXPECT_TRUE(appointments().empty());
 }
 
 // One occurrence changed becomes one appointment: the form offers no

@@ -4,14 +4,19 @@
 
 #include <QHash>
 
+#include <sqlite3.h>
+
 #include "dictionary/tables/Appointment.h"
 #include "dictionary/tables/AptmntExc.h"
 #include "dictionary/tables/Contact.h"
 #include "dictionary/tables/Documents.h"
+#include "dictionary/tables/Estimate.h"
 #include "dictionary/tables/Income.h"
 #include "dictionary/tables/Macro.h"
 #include "dictionary/tables/Matter.h"
 #include "dictionary/tables/MatterContact.h"
+#include "dictionary/tables/Rate.h"
+#include "dictionary/tables/Receipt.h"
 #include "dictionary/tables/ReceiptAllocation.h"
 #include "dictionary/tables/Tasks.h"
 #include "dictionary/tables/Users.h"
@@ -194,6 +199,109 @@ TEST_F(RelationTest, MatterDeleteRulesInOrderWithRollback)
         }
         EXPECT_EQ(rows("Macro", other.JobCode), 1);
     }
+}
+
+// A row naming a matter (where 0 is "no matter") is written only while that
+// matter exists: another station may delete it between a form's reading and
+// its save. A row kept from before, naming a matter that is gone, can still
+// be changed as long as it keeps the number.
+TEST_F(RelationTest, ARowNamesOnlyAMatterThatExists)
+{
+    const Matter gone = addMatter();
+    ASSERT_TRUE(ctx.relate<Matter>().remove(gone));
+    const Matter kept = addMatter();
+
+    // Inserts a row of the table naming `job`, then changes it (a note of its
+    // own, or its matter to `moveTo`): the two statuses.
+    using Write = std::function<std::pair<Status, Status>(ThreadContext&, int32_t job, int32_t moveTo)>;
+    const auto writes = []<class T>(auto job, auto touch) -> Write {
+        return [job, touch](ThreadContext& c, int32_t code, int32_t moveTo) {
+            T r = c.file<T>().prime();
+            r.*job = code;
+            if constexpr (std::is_same_v<T, ReceiptAllocation>)
+                r.ReceiptCode = int32_t(test::allRows(c.file<T>()).size()) + 1; // one allocation per receipt
+            if constexpr (std::is_same_v<T, Receipt>)
+                r.PaymentType = QStringLiteral("Cash");
+            const Status inserted = c.file<T>().insert(r);
+            if (!inserted)
+                return std::pair{inserted, Status::ok()};
+            touch(r);
+            if (moveTo >= 0)
+                r.*job = moveTo;
+            return std::pair{inserted, c.file<T>().update(r)};
+        };
+    };
+    struct Case {
+        const TableDef& table;
+        const char* column;
+        Write write;
+    };
+    const Case cases[] = {
+        {Appointment::table(), "JOBCODE",
+         writes.operator()<Appointment>(&Appointment::JOBCODE,
+                                        [](Appointment& a) { a.SUBJECT = QStringLiteral("moved"); })},
+        {Documents::table(), "JobCode",
+         writes.operator()<Documents>(&Documents::JobCode,
+                                      [](Documents& d) { d.Description = QStringLiteral("filed"); })},
+        {Tasks::table(), "JobCode",
+         writes.operator()<Tasks>(&Tasks::JobCode, [](Tasks& t) { t.Description = QStringLiteral("chased"); })},
+        {Rate::table(), "JobCode", writes.operator()<Rate>(&Rate::JobCode, [](Rate& r) { r.WORKTYPECODE = 3; })},
+        {ReceiptAllocation::table(), "JobCode",
+         writes.operator()<ReceiptAllocation>(&ReceiptAllocation::JobCode,
+                                              [](ReceiptAllocation& a) { a.Amount = Decimal(int64_t{100}, 2); })},
+        {Receipt::table(), "JobCode",
+         writes.operator()<Receipt>(&Receipt::JobCode, [](Receipt& r) { r.Note = QStringLiteral("kept"); })},
+        {Estimate::table(), "JobCode",
+         writes.operator()<Estimate>(&Estimate::JobCode,
+                                     [](Estimate& e) { e.Description = QStringLiteral("revised"); })},
+    };
+    const auto count = [this](const Case& c, int32_t job) {
+        return scalar(QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE \"%2\"=%3")
+                          .arg(c.table.stored(), QString::fromUtf8(c.column))
+                          .arg(job));
+    };
+    const QString goneWords =
+        QStringLiteral("Matter %1 no longer exists: another station may have deleted it. Nothing was saved.")
+            .arg(gone.JobCode);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table.label().toStdString());
+        // No matter, and a matter that is there.
+        for (const int32_t job : {0, kept.JobCode}) {
+            const auto [inserted, changed] = c.write(ctx, job, -1);
+            EXPECT_TRUE(inserted) << inserted.message.toStdString();
+            EXPECT_TRUE(changed) << changed.message.toStdString();
+        }
+        // A deleted matter: refused by its number, nothing written.
+        const auto [refused, unused] = c.write(ctx, gone.JobCode, -1);
+        EXPECT_EQ(refused.code, Status::Code::NotFound);
+        EXPECT_EQ(refused.message, goneWords);
+        EXPECT_EQ(count(c, gone.JobCode), 0);
+        // Moved onto it: refused; left on the matter it had.
+        const auto [added, moved] = c.write(ctx, kept.JobCode, gone.JobCode);
+        EXPECT_TRUE(added);
+        EXPECT_EQ(moved.message, goneWords);
+        EXPECT_EQ(count(c, gone.JobCode), 0);
+        EXPECT_EQ(count(c, kept.JobCode), 2);
+    }
+    // A row an older program left naming a matter that is gone keeps working.
+    Tasks old = ctx.file<Tasks>().prime();
+    old.JobCode = kept.JobCode;
+    ASSERT_TRUE(ctx.file<Tasks>().insert(old));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file.path().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                           QStringLiteral("UPDATE Tasks SET JobCode=%1 WHERE TaskCode=%2")
+                               .arg(gone.JobCode)
+                               .arg(old.TaskCode)
+                               .toUtf8()
+                               .constData(),
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    Tasks again = *test::fetched(ctx.file<Tasks>(), Tasks::TaskKey, {old.TaskCode});
+    again.Description = QStringLiteral("still open");
+    EXPECT_TRUE(ctx.file<Tasks>().update(again));
 }
 
 // Inside the caller's transaction the refusal is the caller's to act on: the

@@ -154,9 +154,11 @@ TEST_F(ResearchTablesTest, ChecksRefuseWithTheirMessages)
                                     " + (SELECT COUNT(*) FROM Authority) + (SELECT COUNT(*) FROM MatterAuthority)")),
               0);
 
-    // Nothing checks the matter of an estimate header.
+    // An estimate header names a matter that exists, or none.
     Estimate e;
     e.JobCode = 999;
+    EXPECT_EQ(ctx.file<Estimate>().insert(e).code, Status::Code::NotFound);
+    e.JobCode = 0;
     EXPECT_TRUE(isOk(ctx.file<Estimate>().insert(e)));
 }
 

@@ -304,8 +304,14 @@ void PrepareInvoiceWindow::takeScreenValues()
 
 void PrepareInvoiceWindow::reloadItems()
 {
+    // The order the user arranged survives the reload; what counts as
+    // changed is still measured against the order the items load in.
+    const std::vector<InvoiceItemRow> arranged = m_draft.rows;
     LoadInvoiceItems(context(), m_tagged, m_draft);
     m_loadedOrder = itemOrder();
+    keepArrangedOrder(m_draft.rows, arranged);
+    m_onCharge->setChecked(m_draft.matter.ONCHARGEDISBURSEMENTGST != 0);
+    m_onCharge->setVisible(m_draft.matter.GSTType == GST::Free);
     fillList();
     showTotals();
     selectRow(0);

@@ -233,6 +233,57 @@ TEST_F(InvoicePreparationTest, TwoWindowsInvoicingTheSameWorkBillItOnce)
     expectTotalsMatchSQL(job);
 }
 
+// Another station changes the matter's GST settings while the draft is open:
+// the save is refused naming the new settings, the draft takes them, and the
+// reloaded items are saved with the GST the matter charges now.
+TEST_F(InvoicePreparationTest, ADraftReadBeforeItsMattersGSTChangedIsRefusedAndReloaded)
+{
+    struct Case {
+        const char* name;
+        uint8_t from, to;
+        bool onChargeFrom, onChargeTo;
+        const char* named;
+        int64_t gst; // after the reload, for a fee of 300.00 + 30.00 and a disbursement of 50.00 + 5.00
+    };
+    const Case cases[] = {
+        {"made GST free", GST::Exclusive, GST::Free, false, false, "GST Free, without On Charge Disbursement GST", 0},
+        {"disbursement GST on-charged", GST::Free, GST::Free, false, true, "GST Free, with On Charge Disbursement GST",
+         500},
+        {"made inclusive", GST::Free, GST::Inclusive, false, false, "GST Inclusive", 3500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t job = addMatter(c.from, c.onChargeFrom);
+        const int32_t fee = addItem(job, 1, 30000, 3000);
+        const int32_t disb = addItem(job, 2, 5000, 500);
+        InvoiceDraft d = open(job, {fee, disb});
+        {
+            ThreadContext other;
+            Matter m = matter(job);
+            m.GSTType = c.to;
+            m.ONCHARGEDISBURSEMENTGST = c.onChargeTo ? 1 : 0;
+            ASSERT_TRUE(other.file<Matter>().update(m).isOk());
+        }
+        const int64_t invoices = invoiceCount();
+        prompts().clear();
+        EXPECT_EQ(saveInvoice(*ctx, d).outcome, InvoiceSaveResult::Outcome::Reload);
+        ASSERT_EQ(prompts().shown().size(), 1);
+        EXPECT_TRUE(prompts().shown()[0].contains(
+            QStringLiteral("it is now %1.|Nothing was saved.").arg(QString::fromUtf8(c.named))))
+            << prompts().shown()[0].toStdString();
+        EXPECT_EQ(invoiceCount(), invoices);
+        EXPECT_EQ(item(fee).InvoiceCode, 0);
+        EXPECT_EQ(d.matter.GSTType, c.to);
+
+        ASSERT_TRUE(LoadInvoiceItems(*ctx, {fee, disb}, d));
+        const InvoiceSaveResult r = saveInvoice(*ctx, d);
+        ASSERT_EQ(r.outcome, InvoiceSaveResult::Outcome::Saved);
+        EXPECT_EQ(sql(QStringLiteral("SELECT \"GST\" FROM \"Invoice\" WHERE \"InvoiceCode\" = ?"), r.invoiceCode),
+                  c.gst);
+        expectTotalsMatchSQL(job);
+    }
+}
+
 TEST_F(InvoicePreparationTest, OpeningRefusesMissingRecordsAndEmptyInvoices)
 {
     const int32_t job = addMatter(GST::Exclusive);

@@ -138,6 +138,56 @@ TEST_F(InvoiceWindowsTest, ItemsMovedOnADraftAreAskedAboutAtEscape)
     EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM \"Invoice\" WHERE \"JobCode\" = ?"), job), 0);
 }
 
+// A refused save reloads the items; the order the user gave them stays, and
+// the GST and the on-charge box follow the matter's settings as they are now.
+TEST_F(InvoiceWindowsTest, AReloadAfterARefusedSaveKeepsTheArrangedOrder)
+{
+    const int32_t job = addMatter(GST::Exclusive);
+    const int32_t a = addItem(job, 1, 30000, 3000, DateTime::today() - 2);
+    const int32_t b = addItem(job, 1, 10000, 1000, DateTime::today() - 1);
+    const int32_t d = addItem(job, 2, 5000, 500, DateTime::today() - 3);
+    TagQueueClass tags;
+    for (const int32_t id : {a, b, d})
+        tags.AddTag(id, {});
+    const auto order = [](const PrepareInvoiceWindow& w) {
+        std::vector<int32_t> ids;
+        for (const InvoiceItemRow& r : w.draft().rows)
+            ids.push_back(r.RecordId);
+        return ids;
+    };
+    std::vector<int32_t> afterReload;
+    QString gstAfterReload;
+    bool onChargeShown = false;
+    prompts().clear();
+    whenShown<PrepareInvoiceWindow>([&](PrepareInvoiceWindow& w) {
+        w.selectRow(2);
+        w.moveSelected(-1);
+        ASSERT_EQ(order(w), (std::vector<int32_t>{0, b, a, 0, d}));
+        {
+            ThreadContext other;
+            Matter m = matter(job);
+            m.GSTType = GST::Free;
+            m.ONCHARGEDISBURSEMENTGST = 1;
+            ASSERT_TRUE(other.file<Matter>().update(m).isOk());
+        }
+        w.save();
+        afterReload = order(w);
+        gstAfterReload = w.gstLabel()->text();
+        onChargeShown = !w.onChargeBox()->isHidden() && w.onChargeBox()->isChecked();
+        w.save();
+    });
+    PrepareInvoice(*ctx, job, tags);
+    settle();
+    EXPECT_EQ(afterReload, (std::vector<int32_t>{0, b, a, 0, d}));
+    EXPECT_EQ(gstAfterReload, QStringLiteral("$5.00"));
+    EXPECT_TRUE(onChargeShown);
+    ASSERT_EQ(ctx->GlobalResponse, Response::Completed);
+    EXPECT_EQ(item(b).INVOICEORDER, 2);
+    EXPECT_EQ(item(a).INVOICEORDER, 3);
+    const Invoice inv = *test::fetched(ctx->file<Invoice>(), Invoice::InvoiceKey, {item(a).InvoiceCode});
+    EXPECT_EQ(inv.GST, cents(500));
+}
+
 TEST_F(InvoiceWindowsTest, TheMatterListStartsTheInstantInvoiceByName)
 {
     const int32_t job = addMatter(GST::Exclusive);

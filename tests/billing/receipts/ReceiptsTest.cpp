@@ -325,6 +325,36 @@ TEST_F(ReceiptsTest, TwoContextsNeverPayAnInvoiceBeyondItsTotal)
     expectReceivedMatchesSQL(job);
 }
 
+// Another station deletes the matter (it holds nothing yet) while the
+// receipt is open: the money is not kept for a matter no window can show.
+TEST_F(ReceiptsTest, AReceiptForAMatterDeletedMeanwhileIsRefusedByName)
+{
+    const int32_t job = addMatter(GST::Exclusive);
+    const QString shortName = matter(job).ShortName;
+    ReceiptDraft d = draft(job, 75000);
+    ASSERT_EQ(d.unallocated, cents(75000));
+    const int64_t incomes = sql(QStringLiteral("SELECT COUNT(*) FROM \"Income\""));
+    {
+        ThreadContext other;
+        const Status s = other.relate<Matter>().remove(matter(job));
+        ASSERT_TRUE(s) << s.message.toStdString();
+    }
+    prompts().clear();
+    prompts().answer(Button::Yes); // keep it as a credit
+    prompts().answer(1);           // of the matter
+    EXPECT_EQ(saveReceipt(*ctx, d).outcome, Outcome::StayOpen);
+    EXPECT_TRUE(prompts().shown().contains(
+        QStringLiteral("Matter Not Found|The matter %1 has been deleted by another station. Nothing was saved.|The "
+                       "receipt stays in the form; Cancel closes it.")
+            .arg(shortName)))
+        << prompts().shown().join(u'\n').toStdString();
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM \"ReceiptAllocation\" a WHERE a.\"JobCode\" <> 0 AND NOT "
+                                 "EXISTS (SELECT 1 FROM \"Matter\" m WHERE m.\"JobCode\" = a.\"JobCode\")")),
+              0);
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM \"Income\"")), incomes);
+    EXPECT_EQ(d.amountReceived, cents(75000)); // what was typed is still in the form
+}
+
 class CreditsTest : public ReceiptFixture {
 protected:
     // A receipt of `amountCents` kept wholly as a credit of the matter (or firm).
