@@ -1,8 +1,11 @@
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "costing/pricing/MatterTotals.h"
 #include "costing/pricing/ReceiptAllocations.h"
 #include "costing/pricing/TimeEntryPrice.h"
+#include "dictionary/Connection.h"
 #include "dictionary/WriteTransaction.h"
 #include "dictionary/tables/Contact.h"
 #include "dictionary/tables/Invoice.h"
@@ -324,7 +327,10 @@ TEST_F(MatterTotalsTest, ReceiptAllocationTexts)
     addAllocation(2, "1234.50", 1234567);
     addAllocation(2, "40", 0, smith);
     addAllocation(3, "25", 0, 0, firm.ContactCode);
-    addAllocation(4, "5", 0, 999);
+    // A credit an older program left on a matter that is gone: the file
+    // managers no longer write one.
+    addAllocation(4, "5", 0, smith);
+    ASSERT_EQ(ctx.connection(nullptr)->exec("UPDATE ReceiptAllocation SET JobCode=999 WHERE ReceiptCode=4"), SQLITE_OK);
     addAllocation(5, "6", 0, 0, 999);
     addAllocation(6, "1", 0);
 
