@@ -216,22 +216,16 @@ int contactsMemoryChild(const QString& path, bool reloads)
 // the child failed or printed no sample.
 ContactsMemory contactsMemorySample(const QString& path, const char* what)
 {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-                {path, QString::fromLatin1(kContactsMemory), QString::fromLatin1(what)});
+    const QList<QByteArray> f =
+        bench::childSample({path, QString::fromLatin1(kContactsMemory), QString::fromLatin1(what)}, "contacts-memory");
     ContactsMemory m;
-    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+    if (f.isEmpty()) {
         std::printf("  contacts' %s failed\n", what);
         return m;
     }
-    for (const QByteArray& line : child.readAllStandardOutput().split('\n'))
-        if (line.startsWith("contacts-memory ")) {
-            const QList<QByteArray> f = line.split(' ');
-            m.peakKb = f.value(1).toLongLong();
-            m.startKb = f.value(2).toLongLong();
-            m.records = f.value(3).toLongLong();
-        }
+    m.peakKb = f.value(1).toLongLong();
+    m.startKb = f.value(2).toLongLong();
+    m.records = f.value(3).toLongLong();
     return m;
 }
 

@@ -148,23 +148,17 @@ int firstRunChild(const QString& path, const char* what)
 // done (work 0) when the child failed or printed no sample.
 FirstRun firstRunSample(const QString& path, const char* what)
 {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-                {path, QString::fromLatin1(kFirstRun), QString::fromLatin1(what)});
+    const QList<QByteArray> f =
+        bench::childSample({path, QString::fromLatin1(kFirstRun), QString::fromLatin1(what)}, "first-run");
     FirstRun r;
-    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+    if (f.isEmpty()) {
         std::printf("  the %s's first run failed\n", what);
         return r;
     }
-    for (const QByteArray& line : child.readAllStandardOutput().split('\n'))
-        if (line.startsWith("first-run ")) {
-            const QList<QByteArray> f = line.split(' ');
-            r.seconds = f.value(1).toDouble();
-            r.work = f.value(2).toLongLong();
-            r.peakKb = f.value(3).toLongLong();
-            r.startKb = f.value(4).toLongLong();
-        }
+    r.seconds = f.value(1).toDouble();
+    r.work = f.value(2).toLongLong();
+    r.peakKb = f.value(3).toLongLong();
+    r.startKb = f.value(4).toLongLong();
     return r;
 }
 
