@@ -29,6 +29,7 @@
 #include "matters/UpdateContact.h"
 #include "matters/lists/EditContacts.h"
 #include "matters/lists/EditMatters.h"
+#include "platform/DateTime.h"
 #include "platform/Prompt.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/WaitUntil.h"
@@ -338,6 +339,8 @@ TEST_F(FileReplaced, AFileMovedAwayIsToldOnceInPlainWords)
     bool refused = false;
     whenShown<UpdateAppointment>([&](UpdateAppointment& f) {
         typeInto(f.subjectEdit(), QStringLiteral("Moved Away"));
+        // Tomorrow, so that no "in the past" question comes first at any hour.
+        f.dateField()->setDate(DateTime::today() + 1);
         const std::size_t before = prompts().messages().size();
         clickButton(&f, QStringLiteral("Save"));
         refused = waitUntil([&] { return prompts().messages().size() > before; }, "the refused save to say why")
