@@ -238,6 +238,28 @@ QString keptOf(const QString& name, const QString& id)
     return u'.' + name + QStringLiteral(".old-") + id;
 }
 
+// A second link to the post's file, made before it goes under its name.
+QString linkOf(const QString& name, const QString& id)
+{
+    return u'.' + stagedOf(name, id) + QStringLiteral(".tmplink");
+}
+
+// What a name holds on the disk, so that two names are known as one file;
+// nullopt when nothing is there.
+struct FileId {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool operator==(const FileId&) const = default;
+};
+
+std::optional<FileId> idAt(int dirFd, const QString& name)
+{
+    struct stat st {};
+    if (::fstatat(dirFd, nameBytes(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    return FileId{st.st_dev, st.st_ino};
+}
+
 // The record's format: what this version writes, and knows how to read.
 constexpr int kFormat = 2;
 constexpr char kFormatLine[] = "zarn-myob-post ";
@@ -254,8 +276,9 @@ QByteArray recordText(const MYOBPostRecord& r)
         entryTexts << QString::number(e);
     return kFormatLine + QByteArray::number(kFormat) + "\npost " + r.id.toUtf8() + "\nstation "
            + r.station.toUtf8().toPercentEncoding(" @") + "\ndatafile " + r.dataFile.toUtf8().toPercentEncoding(" /")
-           + "\nstage " + r.stage.toUtf8() + "\nwritten " + r.written.join(u' ').toUtf8() + "\ndate "
-           + QByteArray::number(r.date) + "\nentries " + entryTexts.join(u' ').toUtf8() + "\nend\n";
+           + "\nstage " + r.stage.toUtf8() + "\nwritten " + r.written.join(u' ').toUtf8() + "\nlinked "
+           + r.linked.join(u' ').toUtf8() + "\ndate " + QByteArray::number(r.date) + "\nentries "
+           + entryTexts.join(u' ').toUtf8() + "\nend\n";
 }
 
 // A record as read: nullopt `record` with `unreadable` saying why.
@@ -298,6 +321,8 @@ ReadRecord parseRecord(const QByteArray& bytes)
             r.stage = value;
         else if (key == "written")
             r.written = value.split(u' ', Qt::SkipEmptyParts);
+        else if (key == "linked")
+            r.linked = value.split(u' ', Qt::SkipEmptyParts);
         else if (key == "date")
             r.date = raw.isEmpty() ? 0 : raw.toInt(&ok);
         else if (key == "entries")
@@ -326,7 +351,7 @@ ReadRecord parseRecord(const QByteArray& bytes)
     else if (r.stage != QLatin1String("writing") && r.stage != QLatin1String("placed"))
         out.unreadable = QStringLiteral("its stage \"%1\" is not one this version of Zarn knows").arg(r.stage.left(40));
     else
-        for (const QString& name : r.written)
+        for (const QString& name : r.written + r.linked)
             if (!MYOBPostFolder::postFileNames().contains(name))
                 out.unreadable = QStringLiteral("it names a file that is not one of a post's");
     if (out.unreadable.isEmpty())
@@ -443,24 +468,50 @@ bool endPost(int dirFd, const QString& folder, const QString& id, QString* error
     return true;
 }
 
-// Puts the last post's files back in place of the post `r`'s.
+// The last post's file back under a name that holds nothing; a file put
+// there meanwhile stays.
+bool putBack(int dirFd, const QString& kept, const QString& name)
+{
+    if (::linkat(dirFd, nameBytes(kept).constData(), dirFd, nameBytes(name).constData(), 0) == 0 || errno == EEXIST)
+        return true;
+    int rc = ::renameat2(dirFd, nameBytes(kept).constData(), dirFd, nameBytes(name).constData(), RENAME_NOREPLACE);
+    // A file system that cannot promise not to replace: a name not there.
+    if (rc != 0 && (errno == EINVAL || errno == ENOSYS))
+        rc = existsAt(dirFd, name) ? 0
+                                   : ::renameat(dirFd, nameBytes(kept).constData(), dirFd, nameBytes(name).constData());
+    return rc == 0 || errno == EEXIST;
+}
+
+// Puts the last post's files back in place of the post `r`'s. A name is
+// replaced or removed only while it holds that post's file or the last
+// post's: a file another post has put there since stays.
 bool undoPost(int dirFd, const QString& folder, const MYOBPostRecord& r, QString* error)
 {
     if (r.stage == QLatin1String("placed")) {
         for (const QString& name : MYOBPostFolder::postFileNames()) {
             const QString kept = keptOf(name, r.id);
-            if (existsAt(dirFd, kept)) {
-                // The two can be links to one file, where a rename does nothing.
-                if (!renameAt(dirFd, kept, name) || !removeAt(dirFd, kept)) {
-                    *error = systemError(errno);
-                    return false;
-                }
-            } else if (r.written.contains(name) && !existsAt(dirFd, stagedOf(name, r.id))) {
+            const std::optional<FileId> at = idAt(dirFd, name);
+            const std::optional<FileId> mark = idAt(dirFd, stagedOf(name, r.id));
+            const std::optional<FileId> last = idAt(dirFd, kept);
+            // This post's file: the one its hidden name links to; where it
+            // kept no such link (a file system without links, or an earlier
+            // version's post), one it wrote whose hidden name has gone.
+            const bool ours = at && (r.linked.contains(name) ? at == mark : r.written.contains(name) && !mark);
+            bool done = true;
+            if (last) {
+                if (!at)
+                    done = putBack(dirFd, kept, name);
+                else if (at == last || ours)
+                    // The two can be links to one file, where a rename does nothing.
+                    done = renameAt(dirFd, kept, name);
+                done = done && removeAt(dirFd, kept);
+            } else if (ours) {
                 // This post's file where the last post had none.
-                if (!removeAt(dirFd, name)) {
-                    *error = systemError(errno);
-                    return false;
-                }
+                done = removeAt(dirFd, name);
+            }
+            if (!done) {
+                *error = systemError(errno);
+                return false;
             }
         }
     }
@@ -561,15 +612,20 @@ MYOBRecovery recoverLocked(int dirFd, const QString& folder, const QString& stat
     return result;
 }
 
-// The station of the post under way in a folder another post holds.
-QString busyStation(const QString& folder)
+// The station of the post under way in a folder another post holds, and
+// the id of that post (*id, where there is one).
+QString busyStation(const QString& folder, QString* id = nullptr)
 {
+    if (id)
+        id->clear();
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return {};
     QString error;
     const ReadRecord read = readRecord(fd, &error);
     ::close(fd);
+    if (id && read.record)
+        *id = read.record->id;
     return read.record ? read.record->station : read.station;
 }
 
@@ -601,9 +657,9 @@ MYOBRecovery recoverMYOBPost(const QString& folder, const QString& station, cons
     return recoverLocked(lock.fd(), folder, station, judge);
 }
 
-QString myobPostStation(const QString& folder)
+QString myobPostStation(const QString& folder, QString* id)
 {
-    return busyStation(folder);
+    return busyStation(folder, id);
 }
 
 MYOBRecovery recoverMYOBPost(const QString& folder, const QString& station, const MYOBPostJudge& judge)
@@ -677,13 +733,28 @@ MYOBPostFolder::Result MYOBPostFolder::begin(const QString& folder, const QStrin
         unlock();
         return Result::Refused;
     }
-    if (!writeRecord(dirFd(), r, error)) {
-        unlock();
-        return Result::Failed;
-    }
     m_id = r.id;
     m_station = station;
     m_dataFile = dataFile;
+    bool recorded = false;
+    const auto record = [&] { recorded = writeRecord(dirFd(), r, error); };
+    QString text;
+    switch (hold ? hold(record, &text) : (record(), MYOBHold::Held)) {
+    case MYOBHold::Held: break;
+    case MYOBHold::Lost:
+        *error = (text.isEmpty() ? QStringLiteral("Another computer") : text)
+                 + QStringLiteral(" took this post over before it began. Nothing has been posted.");
+        unlock();
+        return Result::Refused;
+    case MYOBHold::Failed:
+        *error = text;
+        unlock();
+        return Result::Failed;
+    }
+    if (!recorded) {
+        unlock();
+        return Result::Failed;
+    }
     return Result::Ready;
 }
 
@@ -703,13 +774,68 @@ bool MYOBPostFolder::stillOurs()
     return false;
 }
 
+MYOBPostFolder::Step MYOBPostFolder::step(const std::function<bool()>& act, QString* error)
+{
+    Step result = Step::Lost;
+    const auto run = [&] {
+        if (stillOurs())
+            result = act() ? Step::Done : Step::Failed;
+    };
+    if (!hold) {
+        run();
+        return result;
+    }
+    QString text;
+    switch (hold(run, &text)) {
+    case MYOBHold::Held: return result;
+    case MYOBHold::Lost:
+        m_lost = true;
+        m_lostTo = text;
+        return Step::Lost;
+    case MYOBHold::Failed: *error = text; return Step::Failed;
+    }
+    return result;
+}
+
 bool MYOBPostFolder::place(const std::vector<int32_t>& entries, int32_t date, QString* error)
 {
     if (dirFd() < 0) {
         *error = systemError(EBADF);
         return false;
     }
-    if (!stillOurs()) {
+    if (beforeStep)
+        beforeStep(QStringLiteral("place"));
+    MYOBPostRecord r;
+    r.format = kFormat;
+    r.id = m_id;
+    r.station = m_station;
+    r.dataFile = m_dataFile;
+    r.stage = QStringLiteral("placed");
+    r.entries = entries;
+    r.date = date;
+    const Step recorded = step(
+        [&] {
+            m_written.clear();
+            m_linked.clear();
+            for (const QString& name : postFileNames()) {
+                if (!existsAt(dirFd(), stagedName(name)))
+                    continue;
+                m_written << name;
+                // The file goes under its name as a second link, so that its
+                // hidden name still links to it there.
+                const QString link = linkOf(name, m_id);
+                removeAt(dirFd(), link);
+                if (::linkat(dirFd(), nameBytes(stagedName(name)).constData(), dirFd(), nameBytes(link).constData(), 0)
+                    == 0)
+                    m_linked << name;
+            }
+            ::fsync(dirFd());
+            r.written = m_written;
+            r.linked = m_linked;
+            return writeRecord(dirFd(), r, error);
+        },
+        error);
+    if (recorded == Step::Lost) {
         // Taken over while its files were written: the folder is another's
         // now. Only this post's own hidden files, which no other names, go.
         for (const QString& name : postFileNames())
@@ -718,40 +844,38 @@ bool MYOBPostFolder::place(const std::vector<int32_t>& entries, int32_t date, QS
         unlock();
         return false;
     }
-    m_written.clear();
-    for (const QString& name : postFileNames())
-        if (existsAt(dirFd(), stagedName(name)))
-            m_written << name;
-    ::fsync(dirFd());
-    MYOBPostRecord r;
-    r.format = kFormat;
-    r.id = m_id;
-    r.station = m_station;
-    r.dataFile = m_dataFile;
-    r.stage = QStringLiteral("placed");
-    r.written = m_written;
-    r.entries = entries;
-    r.date = date;
-    if (!writeRecord(dirFd(), r, error))
+    if (recorded == Step::Failed)
         return false;
     m_placing = true;
     for (const QString& name : postFileNames()) {
-        const QString kept = keptOf(name, m_id);
-        // The last post's file stays under the name until this one replaces it.
-        if (::linkat(dirFd(), nameBytes(name).constData(), dirFd(), nameBytes(kept).constData(), 0) != 0
-            && errno != ENOENT) {
-            // A file system without links: the last post's file is moved
-            // aside, and a post stopped now is undone by the next.
-            if (!renameAt(dirFd(), name, kept) && errno != ENOENT) {
-                *error = systemError(errno);
-                QString ignored;
-                undo(&ignored);
-                return false;
-            }
+        const Step done = step(
+            [&] {
+                const QString kept = keptOf(name, m_id);
+                // The last post's file stays under the name until this one replaces it.
+                if (::linkat(dirFd(), nameBytes(name).constData(), dirFd(), nameBytes(kept).constData(), 0) != 0
+                    && errno != ENOENT) {
+                    // A file system without links: the last post's file is moved
+                    // aside, and a post stopped now is undone by the next.
+                    if (!renameAt(dirFd(), name, kept) && errno != ENOENT) {
+                        *error = systemError(errno);
+                        return false;
+                    }
+                }
+                const bool ok = m_linked.contains(name)    ? renameAt(dirFd(), linkOf(name, m_id), name)
+                                : m_written.contains(name) ? renameAt(dirFd(), stagedName(name), name)
+                                                           : removeAt(dirFd(), name);
+                if (!ok)
+                    *error = systemError(errno);
+                return ok;
+            },
+            error);
+        if (done == Step::Lost) {
+            // Taken over part way: what is in place is the taker's to undo.
+            *error = QStringLiteral("another station has taken this post over there");
+            unlock();
+            return false;
         }
-        const bool ok = m_written.contains(name) ? renameAt(dirFd(), stagedName(name), name) : removeAt(dirFd(), name);
-        if (!ok) {
-            *error = systemError(errno);
+        if (done == Step::Failed) {
             QString ignored;
             undo(&ignored);
             return false;
@@ -763,14 +887,19 @@ bool MYOBPostFolder::place(const std::vector<int32_t>& entries, int32_t date, QS
     return true;
 }
 
-void MYOBPostFolder::keep()
+bool MYOBPostFolder::keep()
 {
     if (dirFd() < 0)
-        return;
+        return true;
     QString error;
-    if (stillOurs())
-        endPost(dirFd(), m_folder, m_id, &error);
+    const Step done = step(
+        [&] {
+            endPost(dirFd(), m_folder, m_id, &error);
+            return true;
+        },
+        &error);
     unlock();
+    return done == Step::Done;
 }
 
 void MYOBPostFolder::release()
@@ -782,19 +911,18 @@ bool MYOBPostFolder::undo(QString* error)
 {
     if (dirFd() < 0)
         return true;
-    if (!stillOurs()) {
-        // Whatever the folder holds now is another post's, or that post's
-        // doing: this one's files, were they still there, are not its to move.
-        unlock();
-        return true;
-    }
+    if (beforeStep)
+        beforeStep(QStringLiteral("undo"));
     MYOBPostRecord r;
     r.id = m_id;
     r.stage = m_placing ? QStringLiteral("placed") : QStringLiteral("writing");
     r.written = m_written;
-    const bool done = undoPost(dirFd(), m_folder, r, error);
+    r.linked = m_linked;
+    // Whatever the folder holds once the post is another's is that post's,
+    // or its doing: this one's files, were they still there, are not its to move.
+    const Step done = step([&] { return undoPost(dirFd(), m_folder, r, error); }, error);
     unlock();
-    return done;
+    return done != Step::Failed;
 }
 
 void MYOBPostFolder::unlock()

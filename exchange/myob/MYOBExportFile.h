@@ -68,6 +68,9 @@ struct MYOBPostRecord {
     QString dataFile; // the data file whose entries it posts (format 2 on)
     QString stage;    // "writing", or "placed" once every file is whole
     QStringList written;
+    // Of those, the files that keep a second link under the post's hidden
+    // name once in place: what that name links to is the post's file.
+    QStringList linked;
     std::vector<int32_t> entries;
     int32_t date = 0;
 };
@@ -79,6 +82,17 @@ enum class MYOBPostFate {
     Leave,  // not this data file's (or station's) to judge: left as it is
 };
 using MYOBPostJudge = std::function<MYOBPostFate(const MYOBPostRecord&)>;
+
+// Whether a post may still write in its folder, as the data file records it.
+enum class MYOBHold {
+    Held,   // the step ran, no other station able to take the post over meanwhile
+    Lost,   // the post is no longer this station's: the step did not run
+    Failed, // that could not be told: the step did not run
+};
+// Runs `step` while the post is still this station's and holds it so until
+// the step is done; *text names the station holding it now (Lost, where one
+// does) or why it could not be told (Failed).
+using MYOBPostHold = std::function<MYOBHold(const std::function<void()>& step, QString* text)>;
 
 // What became of a post that was stopped part way (killed, or the program
 // ended) in an export folder.
@@ -122,11 +136,14 @@ private:
 // of this post's (stagedName(): ".TBSALE.TXT.new-k3x9q2"). place() records
 // that every file is whole and which entries they hold, then for each of the
 // seven names keeps the last post's file as ".NAME.old-ID" (a second link,
-// so the name never goes missing where the file system has links) and
-// renames this post's file over the name, or removes the name where this post
-// wrote no such file. keep() then drops the last post's files, undo() puts
-// them back. Nothing but the seven names and the post's own hidden files is
-// ever moved, so what else the folder holds stays as its user left it.
+// so the name never goes missing where the file system has links) and puts
+// this post's file under the name, keeping its hidden name as a second link
+// to it, or removes the name where this post wrote no such file. keep() then
+// drops the last post's files, undo() puts them back. A name is removed or
+// replaced only while it holds this post's file (the one its hidden name
+// links to) or the last post's, never on what is missing; nothing but the
+// seven names and the post's own hidden files is ever moved, so what else
+// the folder holds stays as its user left it.
 class MYOBPostFolder {
 public:
     MYOBPostFolder() = default;
@@ -136,11 +153,12 @@ public:
 
     // Busy: another post is under way there (recovered->station names its
     // station); Left: a stopped post there is not this data file's to deal
-    // with (recovered says whose); Refused: `claim` refused the post, with
-    // *error its reason; Failed with *error set when the folder cannot be
-    // opened, a stopped post cannot be dealt with, or the record cannot be
-    // written or used (recovered->what is Unusable then). *recovered says
-    // what became of a stopped post.
+    // with (recovered says whose); Refused: `claim` refused the post, or
+    // another station took it over before it began, with *error the reason;
+    // Failed with *error set when the folder cannot be opened, a stopped post
+    // cannot be dealt with, or the record cannot be written or used
+    // (recovered->what is Unusable then). *recovered says what became of a
+    // stopped post.
     enum class Result { Ready, Busy, Left, Refused, Failed };
     // `judge` decides a stopped post's fate (none: only this station's post
     // stopped while writing is undone); `claim`, when given, is called with
@@ -157,17 +175,19 @@ public:
     // Puts the files written in place; false with *error set (and the folder
     // as the last post left it) when it cannot.
     bool place(const std::vector<int32_t>& entries, int32_t date, QString* error);
-    // The post stands: the last post's files go.
-    void keep();
+    // The post stands: the last post's files go. False, nothing done, when
+    // the post is no longer this station's (lost()) or `hold` could not tell.
+    bool keep();
     // The post is withdrawn: its files go and the last post's come back.
     bool undo(QString* error);
     // The post is let go as the folder holds it, nothing there touched: it
     // is another station's to finish or undo now.
     void release();
-    // Set when place(), keep() or undo() found the folder's record no longer
-    // this post's (another station took the post over and dealt with it, or
-    // has a post of its own under way there), and so left every file there
-    // as it was; lostTo() then names whose the record is, if any.
+    // Set when place(), keep() or undo() found the post no longer this
+    // station's (another took it over, as `hold` or the folder's record
+    // says, and dealt with it, or has a post of its own under way there), and
+    // so left every file there as it was; lostTo() then names that station,
+    // where it is known.
     bool lost() const { return m_lost; }
     const QString& lostTo() const { return m_lostTo; }
 
@@ -175,8 +195,20 @@ public:
     static const QStringList& postFileNames();
     // Called with each name once place() has put it in place (tests stop a post there).
     std::function<void(const QString&)> placed;
+    // Called with "place" or "undo" just before that step acts on the folder
+    // (tests hold the post there, as a debugger would, while another station acts).
+    std::function<void(const QString&)> beforeStep;
+    // Each step that writes in the folder runs under it, from begin() on, so
+    // that a station that takes the post over, whatever its folder's locks
+    // reach, never meets this one at work there. None: the folder's record
+    // alone says whose the post is.
+    MYOBPostHold hold;
 
 private:
+    enum class Step { Done, Lost, Failed };
+    // Runs `act` (false with *error set when it fails) while the post is
+    // held and the folder's record is still this post's; else sets m_lost.
+    Step step(const std::function<bool()>& act, QString* error);
     void unlock();
     // The folder, open and locked while the post is under way; -1 else.
     int dirFd() const { return m_lock.fd(); }
@@ -188,6 +220,7 @@ private:
     QString m_station;
     QString m_dataFile;
     QStringList m_written;
+    QStringList m_linked;
     MYOBFolderLock m_lock;
     bool m_placing = false;
     bool m_lost = false;
@@ -205,8 +238,9 @@ MYOBRecovery recoverMYOBPost(const QString& folder, const QString& station, cons
 MYOBRecovery recoverMYOBPost(const QString& folder, const QString& station, const MYOBPostJudge& judge,
                              const MYOBFolderLock& lock);
 // The station the folder's record names (of a post under way there, as a
-// refusal names it); empty when there is none or it cannot be read.
-QString myobPostStation(const QString& folder);
+// refusal names it), and that post's id in *id; empty when there is none or
+// it cannot be read.
+QString myobPostStation(const QString& folder, QString* id = nullptr);
 
 // The name of the folder's record of a post under way, ".zarn-myob-post".
 QString myobPostRecordName();

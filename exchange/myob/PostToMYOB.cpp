@@ -281,8 +281,8 @@ int32_t PostingData::receiptMatter(int32_t incomeCode) const
 // post whole or the last one again. Every station that opens the data file
 // sees it under the data file's own locks, whatever its export folder's
 // locks reach, and it proves which stopped post's marks are this file's.
-// A file gains the table with its first post, and its "Since" column with
-// the first post of this version.
+// A file gains the table with its first post, and its "Since" and
+// "Entries" columns with the first post of a version that has them.
 //
 // Stages: "posting" (under way, nothing marked), "marked" (its entries
 // are), "taken" (another station's post taken over here, to be undone: it
@@ -294,7 +294,8 @@ struct PostClaim {
     QString station;
     QString folder;
     QString stage;
-    QString since; // when it began, in UTC ("2026-12-16T02:39:00Z"); empty when not recorded
+    QString since;                // when it began, in UTC ("2026-12-16T02:39:00Z"); empty when not recorded
+    std::vector<int32_t> entries; // the entries it posts; none when not recorded
     bool marked() const { return stage == QLatin1String("marked") || stage == QLatin1String("released"); }
     bool letGo() const { return stage == QLatin1String("released") || stage == QLatin1String("dropped"); }
 };
@@ -311,9 +312,10 @@ Status readClaims(ThreadContext& ctx, std::vector<PostClaim>& out)
     Connection* c = ctx.connection(nullptr, &error);
     if (!c)
         return error;
-    bool since = false;
+    bool since = false, entries = false;
     {
-        Stmt has = c->prepare(R"(SELECT EXISTS (SELECT 1 FROM pragma_table_info('zMYOBPost') WHERE name = 'Since')
+        Stmt has = c->prepare(R"(SELECT EXISTS (SELECT 1 FROM pragma_table_info('zMYOBPost') WHERE name = 'Since'),
+                                        EXISTS (SELECT 1 FROM pragma_table_info('zMYOBPost') WHERE name = 'Entries')
                                  FROM sqlite_schema WHERE type = 'table' AND name = 'zMYOBPost')",
                               &error);
         if (!has)
@@ -324,12 +326,12 @@ Status readClaims(ThreadContext& ctx, std::vector<PostClaim>& out)
         if (rc != SQLITE_ROW)
             return claimsFailure(c);
         since = sqlite3_column_int(has.get(), 0) != 0;
+        entries = sqlite3_column_int(has.get(), 1) != 0;
     }
-    Stmt st = c->prepare(since ? QByteArray(R"(SELECT "PostId", "Station", "Folder", "Stage", "Since" FROM "zMYOBPost"
-                                               ORDER BY "PostId")")
-                               : QByteArray(R"(SELECT "PostId", "Station", "Folder", "Stage", '' FROM "zMYOBPost"
-                                               ORDER BY "PostId")"),
-                         &error);
+    Stmt st =
+        c->prepare(QByteArray(R"(SELECT "PostId", "Station", "Folder", "Stage", )") + (since ? R"("Since")" : "''")
+                       + ", " + (entries ? R"("Entries")" : "''") + R"( FROM "zMYOBPost" ORDER BY "PostId")",
+                   &error);
     if (!st)
         return error;
     int rc;
@@ -337,8 +339,16 @@ Status readClaims(ThreadContext& ctx, std::vector<PostClaim>& out)
         return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), i)),
                                  sqlite3_column_bytes(st.get(), i));
     };
-    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW)
-        out.push_back({text(0), text(1), text(2), text(3), text(4)});
+    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+        PostClaim claim{text(0), text(1), text(2), text(3), text(4), {}};
+        for (const QString& e : text(5).split(u' ', Qt::SkipEmptyParts)) {
+            bool ok = false;
+            const int32_t id = e.toInt(&ok);
+            if (ok)
+                claim.entries.push_back(id);
+        }
+        out.push_back(std::move(claim));
+    }
     return rc == SQLITE_DONE ? Status::ok() : claimsFailure(c);
 }
 
@@ -365,10 +375,28 @@ Status runClaimStatement(ThreadContext& ctx, const QByteArray& sql, const QStrin
     return Status::ok();
 }
 
-// Records the post `id` as under way unless another post of this file's
-// entries is (*other then names it, and nothing is written).
+// Whether the table of posts has `column` (*has).
+Status claimsHaveColumn(ThreadContext& ctx, const QString& column, bool* has)
+{
+    Status error;
+    Connection* c = ctx.connection(nullptr, &error);
+    if (!c)
+        return error;
+    Stmt st = c->prepare(R"(SELECT EXISTS (SELECT 1 FROM pragma_table_info('zMYOBPost') WHERE name = ?1))", &error);
+    if (!st)
+        return error;
+    const QByteArray name = column.toUtf8();
+    sqlite3_bind_text(st.get(), 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(st.get()) != SQLITE_ROW)
+        return claimsFailure(c);
+    *has = sqlite3_column_int(st.get(), 0) != 0;
+    return Status::ok();
+}
+
+// Records the post `id` of `entries` as under way unless another post of
+// this file's entries is (*other then names it, and nothing is written).
 Status claimPost(ThreadContext& ctx, const QString& id, const QString& station, const QString& folder,
-                 std::optional<PostClaim>* other)
+                 const std::vector<int32_t>& entries, std::optional<PostClaim>* other)
 {
     other->reset();
     WriteTransaction tx(ctx);
@@ -377,7 +405,7 @@ Status claimPost(ThreadContext& ctx, const QString& id, const QString& station, 
     if (Status s = runClaimStatement(ctx,
                                      R"(CREATE TABLE IF NOT EXISTS "zMYOBPost"("PostId" TEXT PRIMARY KEY,
                                         "Station" TEXT NOT NULL, "Folder" TEXT NOT NULL, "Stage" TEXT NOT NULL,
-                                        "Since" TEXT NOT NULL DEFAULT ''))",
+                                        "Since" TEXT NOT NULL DEFAULT '', "Entries" TEXT NOT NULL DEFAULT ''))",
                                      {});
         !s)
         return s;
@@ -389,17 +417,28 @@ Status claimPost(ThreadContext& ctx, const QString& id, const QString& station, 
             *other = c;
             return Status::ok();
         }
-    if (Status s = runClaimStatement(ctx, R"(SELECT "Since" FROM "zMYOBPost" LIMIT 0)", {}); !s) {
-        // Made by the version before, without the time a post began.
-        if (Status a =
-                runClaimStatement(ctx, R"(ALTER TABLE "zMYOBPost" ADD COLUMN "Since" TEXT NOT NULL DEFAULT '')", {});
-            !a)
-            return a;
+    // Made by an earlier version, without the time a post began or its entries.
+    for (const char* column : {"Since", "Entries"}) {
+        bool has = false;
+        if (Status s = claimsHaveColumn(ctx, QLatin1String(column), &has); !s)
+            return s;
+        if (!has)
+            if (Status a = runClaimStatement(ctx,
+                                             QByteArray(R"(ALTER TABLE "zMYOBPost" ADD COLUMN ")") + column
+                                                 + R"(" TEXT NOT NULL DEFAULT '')",
+                                             {});
+                !a)
+                return a;
     }
-    if (Status s = runClaimStatement(
-            ctx,
-            R"(INSERT INTO "zMYOBPost"("PostId", "Station", "Folder", "Stage", "Since") VALUES (?1, ?2, ?3, 'posting', ?4))",
-            {id, station, folder, QDateTime::currentDateTimeUtc().toString(Qt::ISODate)});
+    QStringList ids;
+    for (int32_t e : entries)
+        ids << QString::number(e);
+    if (Status s =
+            runClaimStatement(ctx,
+                              R"(INSERT INTO "zMYOBPost"("PostId", "Station", "Folder", "Stage", "Since", "Entries")
+               VALUES (?1, ?2, ?3, 'posting', ?4, ?5))",
+                              {id, station, folder, QDateTime::currentDateTimeUtc().toString(Qt::ISODate),
+                               ids.join(u' ')});
         !s)
         return s;
     return tx.commit();
@@ -468,6 +507,38 @@ bool takenOver(ThreadContext& ctx, const QString& id, const QString& station, QS
     return true;
 }
 
+// Runs `step` inside a write transaction of the data file while its record
+// of the post `id` still says `station` is posting it (not taken over, nor
+// let go): a station taking the post over waits until the step is done.
+// Lost, the step not run, names in *text the station holding it now, where
+// one does.
+MYOBHold holdPost(ThreadContext& ctx, const QString& id, const QString& station, const std::function<void()>& step,
+                  QString* text)
+{
+    text->clear();
+    WriteTransaction tx(ctx);
+    if (!tx) {
+        *text = tx.status().message;
+        return MYOBHold::Failed;
+    }
+    std::vector<PostClaim> claims;
+    if (Status s = readClaims(ctx, claims); !s) {
+        *text = s.message;
+        return MYOBHold::Failed;
+    }
+    const auto now = std::find_if(claims.begin(), claims.end(), [&](const PostClaim& c) { return c.id == id; });
+    if (now == claims.end())
+        return MYOBHold::Lost;
+    if (now->station != station || (now->stage != QLatin1String("posting") && now->stage != QLatin1String("marked"))) {
+        if (now->station != station)
+            *text = now->station;
+        return MYOBHold::Lost;
+    }
+    step();
+    tx.rollback(); // nothing of the data file was written
+    return MYOBHold::Held;
+}
+
 // Tells the user whose post another station took over that it is no longer
 // theirs, naming that station (or the one whose post the folder now holds).
 void sayTakenOver(const QString& folder, QString by)
@@ -483,6 +554,22 @@ void sayTakenOver(const QString& folder, QString by)
                     + QStringLiteral(" have been left as that computer leaves them. Entries it did not post are "
                                      "offered again."),
                 Icon::Exclamation);
+}
+
+// Who is posting into `folder` now, where its lock shows a post under way
+// there: the station this data file records as holding the post the
+// folder's record names (the one that took it over, where one did), else the
+// station that record names.
+QString postingNow(ThreadContext& ctx, const QString& folder)
+{
+    QString id;
+    const QString named = myobPostStation(folder, &id);
+    std::vector<PostClaim> claims;
+    if (!id.isEmpty() && readClaims(ctx, claims))
+        for (const PostClaim& c : claims)
+            if (c.id == id)
+                return c.station;
+    return named;
 }
 
 QString dataFileOf(ThreadContext& ctx)
@@ -755,7 +842,7 @@ bool settleClaims(ThreadContext& ctx, const QString& station, bool refuse, bool*
                 QString lockError;
                 if (lock.lock(c.folder, &lockError) == MYOBFolderLock::Result::Busy) {
                     // Under way there after all: the user asked, so is told.
-                    showMessage(kTitle, MYOBExportClass::busyText(c.folder, myobPostStation(c.folder)),
+                    showMessage(kTitle, MYOBExportClass::busyText(c.folder, postingNow(ctx, c.folder)),
                                 Icon::Exclamation);
                     settled = false;
                     continue;
@@ -784,7 +871,7 @@ bool settleClaims(ThreadContext& ctx, const QString& station, bool refuse, bool*
         }
         if (r.what == MYOBRecovery::What::Busy) {
             if (refuse)
-                showMessage(kTitle, MYOBExportClass::busyText(c.folder, r.station), Icon::Exclamation);
+                showMessage(kTitle, MYOBExportClass::busyText(c.folder, postingNow(ctx, c.folder)), Icon::Exclamation);
             settled = false;
             continue;
         }
@@ -984,14 +1071,18 @@ PostToMYOBResult PostingRun::run()
     // The files go into the folder as one step with the mark: the question
     // is asked with them in place, and a No, or a mark that cannot be made,
     // puts the last post's files back.
+    const QString station = m_rq.Station.isEmpty() ? thisStation() : m_rq.Station;
     MYOBPostFolder post;
     post.placed = [this](const QString& name) {
         if (m_hooks.afterStep)
             m_hooks.afterStep(u'+' + name);
     };
+    post.beforeStep = m_hooks.beforeFolderStep;
+    post.hold = [this, station, &post](const std::function<void()>& step, QString* text) {
+        return holdPost(m_ctx, post.id(), station, step, text);
+    };
     // Posts of this data file's entries stopped before are dealt with
     // first; one under way, here or on another station, refuses this one.
-    const QString station = m_rq.Station.isEmpty() ? thisStation() : m_rq.Station;
     if (!settleClaims(m_ctx, station, true)) {
         m_x.Kill();
         result.failed = true;
@@ -999,9 +1090,12 @@ PostToMYOBResult PostingRun::run()
     }
     MYOBRecovery recovered;
     Status judged;
+    std::vector<int32_t> posted;
+    for (const Journal& j : m_toMark)
+        posted.push_back(j.JournalId);
     const auto claim = [&](const QString& id, QString* refusal) {
         std::optional<PostClaim> other;
-        if (Status s = claimPost(m_ctx, id, station, m_rq.Folder, &other); !s) {
+        if (Status s = claimPost(m_ctx, id, station, m_rq.Folder, posted, &other); !s) {
             *refusal = s.message;
             return false;
         }
@@ -1021,7 +1115,7 @@ PostToMYOBResult PostingRun::run()
     switch (begun) {
     case MYOBPostFolder::Result::Ready: break;
     case MYOBPostFolder::Result::Busy:
-        showMessage(kTitle, MYOBExportClass::busyText(m_rq.Folder, recovered.station), Icon::Exclamation);
+        showMessage(kTitle, MYOBExportClass::busyText(m_rq.Folder, postingNow(m_ctx, m_rq.Folder)), Icon::Exclamation);
         m_x.Kill();
         result.failed = true;
         return result;
@@ -1069,9 +1163,6 @@ PostToMYOBResult PostingRun::run()
         return true;
     };
 
-    std::vector<int32_t> posted;
-    for (const Journal& j : m_toMark)
-        posted.push_back(j.JournalId);
     bool written = m_x.WriteFiles(post, m_kinds, 1) == Level::Done;
     if (written && !post.place(posted, today, &error)) {
         if (!post.lost())
@@ -1112,8 +1203,11 @@ PostToMYOBResult PostingRun::run()
             result.marked = int(m_toMark.size());
             if (m_hooks.afterStep)
                 m_hooks.afterStep(QStringLiteral("marked"));
-            post.keep();
-            (void)dropClaim(m_ctx, post.id());
+            // A post taken over meanwhile is the taker's to finish; where
+            // the data file could not be read, its record of the marked post
+            // stays, and the post is finished when the window opens again.
+            if (post.keep())
+                (void)dropClaim(m_ctx, post.id());
         } else {
             failed = true;
             // A post another station took over is told as such by withdraw().
@@ -1579,6 +1673,18 @@ void RecoverStoppedPost(ThreadContext& ctx, const QString& folder)
     recoverFolder(ctx, folder, station, &failure);
     if (!failure)
         showFileError(failure);
+}
+
+Status EntriesBeingPosted(ThreadContext& ctx, std::set<int32_t>& out)
+{
+    out.clear();
+    std::vector<PostClaim> claims;
+    if (Status s = readClaims(ctx, claims); !s)
+        return s;
+    for (const PostClaim& c : claims)
+        if (!c.letGo())
+            out.insert(c.entries.begin(), c.entries.end());
+    return Status::ok();
 }
 
 Status MarkJournalExported(ThreadContext& ctx, const std::vector<Journal>& asRead, int32_t today, const QString& post)

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include <QString>
@@ -42,6 +43,9 @@ struct PostToMYOBHooks {
     // Each file written, "+NAME" as each is put in place, "" once all are
     // (the question is then open) and "marked" once the entries are marked.
     std::function<void(const QString&)> afterStep;
+    // Called with "place" or "undo" just before the post acts on the files
+    // in its folder (tests hold it there while another station acts).
+    std::function<void(const QString&)> beforeFolderStep;
     // Shows the "WRITE OFFS" report, titled "Write Offs", in a preview.
     std::function<void(std::shared_ptr<const PageModel>)> previewWriteOffs;
 };
@@ -77,6 +81,12 @@ PostToMYOBResult PostToMYOB(ThreadContext& ctx, const PostToMYOBRequest& request
 // that may be under way on another station, is left alone, the user told
 // whose it is. A post still under way in `folder` is left alone.
 void RecoverStoppedPost(ThreadContext& ctx, const QString& folder);
+
+// The entries of the posts this data file records as under way, on any
+// station (begun, and neither ended nor let go): that post's to mark, so
+// no other offers them meanwhile. Posts recorded by an earlier version name
+// none.
+[[nodiscard]] Status EntriesBeingPosted(ThreadContext& ctx, std::set<int32_t>& out);
 
 // Sets ExportedDate of each entry to `today` in one transaction; each update
 // carries the row version the entry was read with, so an entry another user

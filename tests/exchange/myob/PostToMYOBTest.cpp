@@ -2,6 +2,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <set>
+#include <utility>
 
 #include <cerrno>
 #include <cstring>
@@ -1436,6 +1437,66 @@ TEST_F(PostToMYOBTest, APostTakenOverWhileItsQuestionIsOpenIsLeftToTheStationTha
     }
 }
 
+// A computer held between its look at the folder and its next step there
+// (placing its files, or putting the last post's back after a No) while a
+// second, whose folder lock does not meet its own, takes the post over and
+// posts: the first moves nothing more there and is told its post was taken;
+// the folder holds the second post whole, every entry marked in it once.
+TEST_F(PostToMYOBTest, ATakeOverLandingBetweenACheckAndTheNextStepLeavesTheOtherPostWhole)
+{
+    QTemporaryDir point;
+    const FuseMount mount(out.path(), point.path());
+    if (!mount.failure().isEmpty())
+        GTEST_SKIP() << mount.failure().toStdString();
+    for (const QString& step : {QStringLiteral("place"), QStringLiteral("undo")}) {
+        SCOPED_TRACE(step.toStdString());
+        // A last post in the folder, of invoice 12 alone.
+        sql(R"(UPDATE "Journal" SET "ExportedDate" = 0 WHERE "JournalId" <> 102)");
+        prompts().clear();
+        prompts().answer(Button::Yes);
+        prompts().answer(Button::No);
+        ASSERT_FALSE(post(request({101})).failed);
+        sql(R"(UPDATE "Journal" SET "ExportedDate" = 0 WHERE "JournalId" <> 102)");
+        prompts().clear();
+
+        bool tookOver = false;
+        PostToMYOBHooks hooks;
+        hooks.beforeFolderStep = [&](const QString& now) {
+            if (now != step || std::exchange(tookOver, true))
+                return;
+            // The second computer reaches the folder through its own mount.
+            sql(QStringLiteral(R"(UPDATE "zMYOBPost" SET "Folder" = '%1')").arg(point.path()));
+            prompts().answer(Button::Yes); // take it over here
+            prompts().answer(Button::Yes); // remember the post
+            prompts().answer(Button::No);  // no e-mail
+            ThreadContext other(file.path());
+            PostToMYOBRequest b = request(kPostable);
+            b.Station = QStringLiteral("bob on BACK-OFFICE");
+            b.Folder = point.path();
+            EXPECT_FALSE(PostToMYOB(other, b).failed) << prompts().shown().join('\n').toStdString();
+        };
+        if (step == QLatin1String("undo"))
+            prompts().answer(Button::No); // the first: withdraw the post
+        PostToMYOBRequest a = request(kPostable);
+        a.Station = QStringLiteral("anne on FRONT-DESK");
+        const PostToMYOBResult first = PostToMYOB(*ctx, a, hooks);
+        ASSERT_TRUE(tookOver);
+
+        EXPECT_EQ(first.marked, 0);
+        const QStringList shown = prompts().shown();
+        EXPECT_EQ(shown.filter("This post to MYOB into " + out.path() + " was taken over by ").size(), 1)
+            << shown.join('\n').toStdString();
+        EXPECT_EQ(marked(), std::set<int32_t>(kPostable.begin(), kPostable.end()));
+        expectTheGoldenPost();
+        QStringList found = QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        found.sort();
+        QStringList expected = kPostedFiles;
+        expected.sort();
+        EXPECT_EQ(found, expected);
+        EXPECT_EQ(claims(), 0);
+    }
+}
+
 // Where the folder's lock shows the post still under way, a Yes to take it
 // over is refused as busy before anything is marked, and the first
 // station's own Yes then marks its post.
@@ -1469,6 +1530,66 @@ TEST_F(PostToMYOBTest, ATakeOverOfAPostStillHoldingItsFolderIsRefusedAsBusy)
     EXPECT_EQ(marked(), std::set<int32_t>(kPostable.begin(), kPostable.end()));
     expectTheGoldenPost();
     EXPECT_EQ(claims(), 0);
+}
+
+// While a post is under way (its question open), another station's list of
+// entries not yet posted leaves out those it posts, so that no second post
+// offers them again; once it is withdrawn they are listed again.
+TEST_F(PostToMYOBTest, EntriesAPostUnderWayHoldsAreNotOfferedElsewhere)
+{
+    const auto listed = [&] {
+        ThreadContext other(file.path());
+        std::vector<ExportAccountsRow> rows;
+        EXPECT_TRUE(readExportAccountsRows(other, ExportAccountsFilter::journalFilter({}), rows).isOk());
+        std::set<int32_t> ids;
+        for (const ExportAccountsRow& r : rows)
+            ids.insert(r.JournalId);
+        return ids;
+    };
+    const std::set<int32_t> before = listed();
+    ASSERT_TRUE(before.contains(101) && before.contains(112));
+    std::set<int32_t> whileOpen;
+    {
+        ScopedHook hook(QStringLiteral("Post Complete"), [&] { whileOpen = listed(); });
+        prompts().answer(Button::No);
+        PostToMYOBRequest rq = request(kPostable);
+        rq.Station = QStringLiteral("bob on BACK-OFFICE");
+        ASSERT_FALSE(post(rq).failed) << prompts().shown().join('\n').toStdString();
+    }
+    std::set<int32_t> expected = before;
+    for (int32_t id : kPostable)
+        expected.erase(id);
+    EXPECT_EQ(whileOpen, expected);
+    EXPECT_EQ(listed(), before);
+}
+
+// A stopped post that one station has taken over and is undoing (holding
+// the folder's lock) while a third asks to take it over: the refusal names
+// the station at work there now, not the one whose post it was.
+TEST_F(PostToMYOBTest, ATakeOverRefusedAsBusyNamesTheStationPostingNow)
+{
+    sql(QStringLiteral(R"(CREATE TABLE "zMYOBPost"("PostId" TEXT PRIMARY KEY, "Station" TEXT NOT NULL,
+               "Folder" TEXT NOT NULL, "Stage" TEXT NOT NULL, "Since" TEXT NOT NULL DEFAULT '');
+           INSERT INTO "zMYOBPost" VALUES ('k3x9q2', 'bob on BACK-OFFICE', '%1', 'taken', '');)")
+            .arg(out.path()));
+    {
+        QFile record(QDir(out.path()).filePath(myobPostRecordName()));
+        ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+        record.write("zarn-myob-post 2\npost k3x9q2\nstation anne on FRONT-DESK\ndatafile "
+                     + QFileInfo(file.path()).absoluteFilePath().toUtf8()
+                     + "\nstage writing\nwritten\ndate 0\nentries\nend\n");
+    }
+    MYOBFolderLock undoing; // bob's, while it undoes anne's post
+    QString error;
+    ASSERT_EQ(undoing.lock(out.path(), &error), MYOBFolderLock::Result::Locked);
+    prompts().answer(Button::Yes); // take it over
+    PostToMYOBRequest c = request(kPostable);
+    c.Station = QStringLiteral("carl on FRONT-DESK");
+    EXPECT_TRUE(PostToMYOB(*ctx, c).failed);
+    EXPECT_EQ(prompts().shown().last(), "Post to MYOB|bob on BACK-OFFICE is posting to MYOB in " + out.path()
+                                            + ".|Try again when that post has finished.");
+    EXPECT_TRUE(marked().empty());
+    EXPECT_EQ(claims(), 1);
 }
 
 // A post another station has taken over can no longer be marked by its own.
