@@ -666,6 +666,50 @@ TEST_F(MYOBFixture, APostReplacesItsFilesWholeAndKeepsTheUsersOwn)
     EXPECT_EQ(besideFolder(), QStringList());
 }
 
+// An undo moves a name only while it holds this post's file or the last
+// post's, known by what it is: a file another post has put there since stays,
+// even where this post's kept copy of the last file is gone.
+TEST_F(MYOBFixture, AnUndoMovesOnlyThePostsOwnFilesOrTheLastPosts)
+{
+    const auto put = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(file(name + ".tmp"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        ASSERT_EQ(::rename(QFile::encodeName(file(name + ".tmp")).constData(),
+                           QFile::encodeName(file(name)).constData()),
+                  0);
+    };
+    for (const char* name : {"TBSALE.TXT", "ACCOUNT.TXT", "CUSTCARD.TXT"})
+        put(QString::fromLatin1(name), "last");
+    MYOBPostFolder post;
+    MYOBRecovery recovered;
+    QString error;
+    ASSERT_EQ(post.begin(folder(), "anne on FRONT-DESK", "/x/P.ZRN", {}, {}, &error, &recovered),
+              MYOBPostFolder::Result::Ready)
+        << error.toStdString();
+    // This post writes no CUSTCARD.TXT, so the last one goes.
+    for (const char* name : {"TBSALE.TXT", "ACCOUNT.TXT", "GENERAL.TXT"})
+        put(post.stagedName(QString::fromLatin1(name)), "anne");
+    ASSERT_TRUE(post.place({101}, 1, &error)) << error.toStdString();
+
+    // Meanwhile another post puts its own TBSALE.TXT and CUSTCARD.TXT there,
+    // and this post's kept copy of the last TBSALE.TXT is gone.
+    put("TBSALE.TXT", "bob");
+    put("CUSTCARD.TXT", "bob");
+    const QStringList kept = QDir(folder()).entryList({".TBSALE.TXT.old-*"}, QDir::Files | QDir::Hidden | QDir::System);
+    ASSERT_EQ(kept.size(), 1);
+    ASSERT_TRUE(QFile::remove(file(kept.front())));
+
+    ASSERT_TRUE(post.undo(&error)) << error.toStdString();
+    EXPECT_FALSE(post.lost());
+    EXPECT_EQ(readBytes(file("TBSALE.TXT")), "bob");
+    EXPECT_EQ(readBytes(file("CUSTCARD.TXT")), "bob");
+    EXPECT_EQ(readBytes(file("ACCOUNT.TXT")), "last");
+    EXPECT_EQ(QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              (QStringList{"ACCOUNT.TXT", "CUSTCARD.TXT", "TBSALE.TXT"}));
+}
+
 TEST_F(MYOBFixture, AutomaticImportWritesNoHeaderLines)
 {
     MYOBExportClass x;
