@@ -455,11 +455,15 @@ void removeLeftovers(int dirFd, const QString& folder, const QString& id)
             removeAt(dirFd, entry);
 }
 
-// The post `id` is over: its hidden files go, then the folder's record.
+// The post `id` is over: its hidden files go, then the folder's record,
+// unless it names another post by now.
 bool endPost(int dirFd, const QString& folder, const QString& id, QString* error)
 {
     removeLeftovers(dirFd, folder, id);
     ::fsync(dirFd);
+    QString unread;
+    if (const ReadRecord now = readRecord(dirFd, &unread); now.record && now.record->id != id)
+        return true;
     if (!removeAt(dirFd, QLatin1String(kRecord))) {
         *error = systemError(errno);
         return false;

@@ -710,6 +710,38 @@ TEST_F(MYOBFixture, AnUndoMovesOnlyThePostsOwnFilesOrTheLastPosts)
               (QStringList{"ACCOUNT.TXT", "CUSTCARD.TXT", "TBSALE.TXT"}));
 }
 
+// A stopped post undone while a third station's post takes the folder's
+// record over (a take-over of the take-over) leaves that post's record.
+TEST_F(MYOBFixture, UndoingAStoppedPostLeavesARecordThatNamesAnotherPost)
+{
+    MYOBPostFolder stopped;
+    MYOBRecovery recovered;
+    QString error;
+    ASSERT_EQ(stopped.begin(folder(), "anne on FRONT-DESK", "/x/P.ZRN", {}, {}, &error, &recovered),
+              MYOBPostFolder::Result::Ready);
+    {
+        QFile f(file(stopped.stagedName("GENERAL.TXT")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("anne");
+    }
+    ASSERT_TRUE(stopped.place({101}, 1, &error)) << error.toStdString();
+    stopped.release();
+
+    const QByteArray carls = "zarn-myob-post 2\npost c4rl00\nstation carl on SIDE-DESK\ndatafile /x/P.ZRN\n"
+                             "stage writing\nwritten\nlinked\ndate 0\nentries\nend\n";
+    recovered = recoverMYOBPost(folder(), "bob on BACK-OFFICE", [&](const MYOBPostRecord& r) {
+        EXPECT_EQ(r.station, "anne on FRONT-DESK");
+        QFile f(file(myobPostRecordName()));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(carls);
+        return MYOBPostFate::Undo;
+    });
+    EXPECT_EQ(recovered.what, MYOBRecovery::What::Undone) << recovered.error.toStdString();
+    EXPECT_EQ(readBytes(file(myobPostRecordName())), carls);
+    EXPECT_EQ(QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{myobPostRecordName()});
+}
+
 TEST_F(MYOBFixture, AutomaticImportWritesNoHeaderLines)
 {
     MYOBExportClass x;
