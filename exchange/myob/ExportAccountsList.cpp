@@ -11,6 +11,7 @@
 #include "dictionary/FileErrors.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Journal.h"
+#include "exchange/myob/MYOBExportFile.h"
 #include "exchange/myob/PostToMYOB.h"
 #include "framework/utility/UtilityClass.h"
 #include "platform/DateTime.h"
@@ -243,7 +244,7 @@ Status readExportAccountsRows(ThreadContext& ctx, const Filter& filter, std::vec
     if (rc != SQLITE_DONE)
         return FileErrors::ioError(journal.stored(), c->lastErrorText());
     std::set<int32_t> held;
-    if (Status s = EntriesBeingPosted(ctx, held); !s)
+    if (Status s = EntriesBeingPosted(ctx, thisStation(), held); !s)
         return s;
     if (!held.empty())
         std::erase_if(rows, [&](const ExportAccountsRow& r) { return held.contains(r.JournalId); });

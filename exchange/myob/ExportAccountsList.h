@@ -79,8 +79,8 @@ struct ExportAccountsRow {
 // names in one query. An entry whose invoice, receipt, income or expenditure
 // is missing is left out and named in *missing ("Could not find Invoice for
 // journal id 12"); an entry of a link type the list does not know is listed
-// blank and named there too. An entry a post under way holds (on any
-// station, EntriesBeingPosted) is left out: it is that post's to mark.
+// blank and named there too. An entry a post under way on another station
+// holds (EntriesBeingPosted) is left out: it is that post's to mark.
 [[nodiscard]] Status readExportAccountsRows(ThreadContext& ctx, const Filter& filter,
                                             std::vector<ExportAccountsRow>& rows, QStringList* missing = nullptr);
 

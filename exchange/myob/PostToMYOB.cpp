@@ -1675,14 +1675,14 @@ void RecoverStoppedPost(ThreadContext& ctx, const QString& folder)
         showFileError(failure);
 }
 
-Status EntriesBeingPosted(ThreadContext& ctx, std::set<int32_t>& out)
+Status EntriesBeingPosted(ThreadContext& ctx, const QString& station, std::set<int32_t>& out)
 {
     out.clear();
     std::vector<PostClaim> claims;
     if (Status s = readClaims(ctx, claims); !s)
         return s;
     for (const PostClaim& c : claims)
-        if (!c.letGo())
+        if (!c.letGo() && c.station != station)
             out.insert(c.entries.begin(), c.entries.end());
     return Status::ok();
 }

@@ -82,11 +82,12 @@ PostToMYOBResult PostToMYOB(ThreadContext& ctx, const PostToMYOBRequest& request
 // whose it is. A post still under way in `folder` is left alone.
 void RecoverStoppedPost(ThreadContext& ctx, const QString& folder);
 
-// The entries of the posts this data file records as under way, on any
-// station (begun, and neither ended nor let go): that post's to mark, so
-// no other offers them meanwhile. Posts recorded by an earlier version name
-// none.
-[[nodiscard]] Status EntriesBeingPosted(ThreadContext& ctx, std::set<int32_t>& out);
+// The entries of the posts this data file records as under way on other
+// stations than `station` (begun, and neither ended nor let go): that
+// post's to mark, so this station does not offer them meanwhile. (This
+// station's own is finished or undone when its window opens.) Posts
+// recorded by an earlier version name none.
+[[nodiscard]] Status EntriesBeingPosted(ThreadContext& ctx, const QString& station, std::set<int32_t>& out);
 
 // Sets ExportedDate of each entry to `today` in one transaction; each update
 // carries the row version the entry was read with, so an entry another user
