@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include <QFileInfo>
 
@@ -96,8 +98,9 @@ RowHookFactory authority(bool commentIsWeb)
 // (or a number another note took) gets the next one above the highest, and
 // a text beyond the 255 characters kept is cut; each is listed. A note whose
 // whole text another note has already is left out and listed; one whose first
-// 255 characters another note keeps (a note's text is one of a kind) is cut
-// shorter, to a text of its own, and listed.
+// 255 characters another note keeps (a note's text is one of a kind, letter
+// case aside) ends in a number of its own, " (2)", " (3)", ..., cut only as
+// far as that number needs room, and is listed.
 class TextNoteV4 final : public RoutineWork {
 public:
     TextNoteV4(const RowColumns& rc, ConversionRun& run) : m_run(run)
@@ -126,7 +129,9 @@ public:
                     m_highest = std::max(m_highest, int64_t(id));
             }
         }
-        m_sameText = std::make_unique<Statement>(db, "SELECT \"NOTEID\" FROM \"TextNote2\" WHERE \"NOTETEXT\"=?1");
+        // The column's collation is the key's: letter case aside.
+        m_sameText =
+            std::make_unique<Statement>(db, "SELECT \"NOTEID\", \"NOTETEXT\" FROM \"TextNote2\" WHERE \"NOTETEXT\"=?1");
         m_sameId = std::make_unique<Statement>(db, "SELECT 1 FROM \"TextNote2\" WHERE \"NOTEID\"=?1");
         if (!*m_sameText || !*m_sameId) {
             m_run.say(QStringLiteral("open TextNote : ConvertTextNoteV4 ") + m_run.file->errorText());
@@ -150,21 +155,31 @@ public:
                                         .arg(it->second);
                 return Outcome::Skip;
             }
-        // The first characters another note keeps: this one keeps fewer.
-        int chars = 255;
-        QByteArray text = cut(whole, chars);
+        // The first 255 characters, unless another note keeps them: then a
+        // number of its own at the end, which a short text takes whole.
+        QByteArray text = cut(whole, 255);
         int64_t sharedWith = 0;
-        while (!text.trimmed().isEmpty()) {
-            sqlite3_stmt* s = m_sameText->get();
-            sqlite3_bind_text(s, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-            const bool same = sqlite3_step(s) == SQLITE_ROW;
-            if (same && sharedWith == 0)
-                sharedWith = sqlite3_column_int64(s, 0);
-            sqlite3_reset(s);
-            if (!same)
-                break;
-            text = cut(whole, --chars);
-        }
+        bool sameCase = true;
+        QByteArray ending;
+        int headChars = 0;
+        if (!text.trimmed().isEmpty())
+            if (const std::optional<std::pair<int64_t, QByteArray>> other = holder(text)) {
+                sharedWith = other->first;
+                sameCase = other->second == text;
+                int& next = m_nextEnding[QString::fromUtf8(text).toCaseFolded()];
+                QByteArray candidate;
+                for (int n = std::max(next, 2);; ++n) {
+                    ending = " (" + QByteArray::number(n) + ')';
+                    const QByteArray head = cut(whole, 255 - int(ending.size()));
+                    candidate = head + ending;
+                    headChars = int(QString::fromUtf8(head).size());
+                    if (!holder(candidate)) {
+                        next = n + 1;
+                        break;
+                    }
+                }
+                text = candidate;
+            }
         int32_t id = 0;
         const bool numbered = wholeNumber(given, id);
         bool taken = false;
@@ -185,14 +200,25 @@ public:
                                         .arg(QString::fromUtf8(given))
                                         .arg(id);
         }
-        if (sharedWith != 0)
-            m_run.stepListed << QStringLiteral("Text note %1: its first 255 characters are those of text note %2, "
-                                               "so its text of %3 characters was cut to the first %4.")
-                                    .arg(id)
-                                    .arg(sharedWith)
-                                    .arg(kept.size())
-                                    .arg(QString::fromUtf8(text).size());
-        else if (kept.size() > 255)
+        if (sharedWith != 0) {
+            const bool beyond = kept.size() > 255;
+            const QString opening =
+                sameCase ? (beyond ? QStringLiteral("its first 255 characters are those of text note %1,")
+                                   : QStringLiteral("its text is that of text note %1,"))
+                         : (beyond ? QStringLiteral("its first 255 characters differ from those of text note %1 only "
+                                                    "in letter case, and no two notes may differ only in that,")
+                                   : QStringLiteral("its text differs from that of text note %1 only in letter case, "
+                                                    "and no two notes may differ only in that,"));
+            const QString done = headChars < kept.size()
+                                     ? QStringLiteral("its text of %1 characters was cut to the first %2 and \"%3\" "
+                                                      "added.")
+                                           .arg(kept.size())
+                                           .arg(headChars)
+                                           .arg(QString::fromUtf8(ending))
+                                     : QStringLiteral("\"%1\" was added to its text.").arg(QString::fromUtf8(ending));
+            m_run.stepListed << QStringLiteral("Text note %1: ").arg(id) + opening.arg(sharedWith)
+                                    + QStringLiteral(" so ") + done;
+        } else if (kept.size() > 255)
             m_run.stepListed << QStringLiteral("Text note %1: its text of %2 characters was cut to the first 255.")
                                     .arg(id)
                                     .arg(kept.size());
@@ -208,10 +234,26 @@ public:
         m_sameText.reset();
         m_sameId.reset();
         m_wholeTexts.clear();
+        m_nextEnding.clear();
         return true;
     }
 
 private:
+    // The note already converted whose text the key takes for `text`: its
+    // number and its text as stored.
+    std::optional<std::pair<int64_t, QByteArray>> holder(const QByteArray& text)
+    {
+        sqlite3_stmt* s = m_sameText->get();
+        sqlite3_bind_text(s, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        std::optional<std::pair<int64_t, QByteArray>> found;
+        if (sqlite3_step(s) == SQLITE_ROW)
+            found.emplace(sqlite3_column_int64(s, 0),
+                          QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)),
+                                     sqlite3_column_bytes(s, 1)));
+        sqlite3_reset(s);
+        return found;
+    }
+
     static bool wholeNumber(const QByteArray& s, int32_t& out)
     {
         bool ok = false;
@@ -226,6 +268,9 @@ private:
     std::unique_ptr<Statement> m_sameText, m_sameId;
     // Each note's whole text (trailing blanks aside) added so far, with its number.
     std::unordered_map<QString, int32_t> m_wholeTexts;
+    // The next ending number to try for notes of one opening (case folded),
+    // so many such notes do not each try every number again.
+    std::unordered_map<QString, int> m_nextEnding;
     int64_t m_highest = 0;
     int m_oldId, m_oldText, m_id, m_text;
 };

@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Account.h"
@@ -31,22 +30,36 @@ QString clip(const QString& s)
     return s.left(n);
 }
 
-// True when `key` (a line's sequence, or the whole line) was read before
-// from the same file: the line is a repeat, to be named and left out. A blank
-// sequence names nothing.
-bool givenTwice(std::unordered_map<QString, int>& seen, const QString& key, int line, int* first)
+// True when the whole line (its fields, trailing blanks aside) was read
+// before from the same file: the line is a repeat, to be named and left out.
+// A line that only shares a sequence with another is no repeat.
+bool givenTwice(std::unordered_map<QString, int>& seen, const QStringList& fields, int line, int* first)
 {
-    if (key.trimmed().isEmpty())
-        return false;
-    const auto [it, added] = seen.emplace(key, line);
+    QStringList clipped;
+    clipped.reserve(fields.size());
+    for (const QString& f : fields)
+        clipped << clip(f);
+    const auto [it, added] = seen.emplace(clipped.join(u'\t'), line);
     *first = it->second;
     return !added;
 }
 
-// The whole line as read, for the files whose codes may repeat with other values.
-QString wholeLine(const QStringList& fields)
+// Each row whose sequence (as the lookups compare it) an earlier row of the
+// list already has, with that earlier row: {earlier, later}, in list order. A
+// blank sequence names nothing.
+template <class Row, class Seq>
+std::vector<std::pair<size_t, size_t>> sharedSequences(const std::vector<Row>& rows, Seq seq)
 {
-    return fields.join(u'\t');
+    std::vector<std::pair<size_t, size_t>> out;
+    std::unordered_map<QString, size_t> first;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const QString& s = seq(rows[i]);
+        if (s.trimmed().isEmpty())
+            continue;
+        if (const auto [it, added] = first.emplace(s, i); !added)
+            out.emplace_back(it->second, i);
+    }
+    return out;
 }
 
 // The highest code of a table's key, 0 for none; a failed read counts as 0
@@ -166,7 +179,7 @@ void BrevinDeskImport::LoadSolicitors(const QString& path)
     std::unordered_map<QString, int> seen;
     while (std::optional<ExportLine> line = reader.next()) {
         tick();
-        if (int first = 0; givenTwice(seen, wholeLine(line->fields), line->number, &first)) {
+        if (int first = 0; givenTwice(seen, line->fields, line->number, &first)) {
             m_log.entry(QStringLiteral("Solicitor code %1: line %2 repeats line %3 and was left out")
                             .arg(clip(line->fields[ix::SOSEQ]))
                             .arg(line->number)
@@ -199,7 +212,7 @@ void BrevinDeskImport::LoadPersons(const QString& path)
     std::unordered_map<QString, int> seen;
     while (std::optional<ExportLine> line = reader.next()) {
         tick();
-        if (int first = 0; givenTwice(seen, wholeLine(line->fields), line->number, &first)) {
+        if (int first = 0; givenTwice(seen, line->fields, line->number, &first)) {
             m_log.entry(QStringLiteral("Instructor code %1: line %2 repeats line %3 and was left out")
                             .arg(clip(line->fields[ix::INCODE]))
                             .arg(line->number)
@@ -224,15 +237,21 @@ void BrevinDeskImport::LoadMatters(const QString& path)
     if (!openFile(reader, QStringLiteral("couldn't open Matter ") + clip(path)))
         return;
     std::unordered_map<QString, int32_t> personByCode;
+    const auto named = [](const PersonRow& p) {
+        return QStringLiteral("%1 %2").arg(clip(p.f[ix::INFNAME]), clip(p.f[ix::INLNAME])).trimmed();
+    };
     for (const PersonRow& p : m_lists.persons)
-        if (!personByCode.emplace(p.f[ix::INCODE], p.PERSONCODE).second && !p.f[ix::INCODE].trimmed().isEmpty())
-            m_log.entry(QStringLiteral("Instructor code %1 is given twice: both were saved, and matters of that code "
-                                       "are linked to the first")
-                            .arg(clip(p.f[ix::INCODE])));
+        personByCode.emplace(p.f[ix::INCODE], p.PERSONCODE);
+    const std::vector<PersonRow>& persons = m_lists.persons;
+    for (const auto& [first, later] :
+         sharedSequences(persons, [](const PersonRow& p) -> const QString& { return p.f[ix::INCODE]; }))
+        m_log.entry(QStringLiteral("Instructor code %1 is given twice (%2 and %3): both were saved, and matters of "
+                                   "that code are linked to %2")
+                        .arg(clip(persons[first].f[ix::INCODE]), named(persons[first]), named(persons[later])));
     std::unordered_map<QString, int> seen;
     while (std::optional<ExportLine> line = reader.next()) {
         tick();
-        if (int first = 0; givenTwice(seen, wholeLine(line->fields), line->number, &first)) {
+        if (int first = 0; givenTwice(seen, line->fields, line->number, &first)) {
             m_log.entry(QStringLiteral("Matter sequence %1: line %2 repeats line %3 and was left out")
                             .arg(clip(line->fields[ix::MASEQ]))
                             .arg(line->number)
@@ -271,16 +290,18 @@ void BrevinDeskImport::LoadFees(const QString& path)
         return;
     static const Picture d7(u"@D7");
     int unknown = 0;
-    std::unordered_set<QString> read;
+    std::unordered_map<QString, int> seen;
     while (std::optional<ExportLine> line = reader.next()) {
         tick();
-        TransactionRow t{.f = std::move(line->fields)};
-        // A line given again would make a second invoice or receipt of the same money.
-        if (const QString seq = t.f[ix::TRSEQ].trimmed(); !seq.isEmpty() && !read.insert(seq).second) {
-            m_log.entry(
-                QStringLiteral("Transaction %1 is given twice: line %2 was left out").arg(clip(seq)).arg(line->number));
+        // A line given again whole would make a second invoice or receipt of the same money.
+        if (int first = 0; givenTwice(seen, line->fields, line->number, &first)) {
+            m_log.entry(QStringLiteral("Transaction %1: line %2 repeats line %3 and was left out")
+                            .arg(clip(line->fields[ix::TRSEQ]))
+                            .arg(line->number)
+                            .arg(first));
             continue;
         }
+        TransactionRow t{.f = std::move(line->fields)};
         const QString& seq = t.f[ix::TRMASEQ];
         auto it = m_matterBySeq.find(seq);
         if (it != m_matterBySeq.end()) {
@@ -319,6 +340,27 @@ void BrevinDeskImport::LoadFees(const QString& path)
         m_lists.transactions.push_back(std::move(t));
     }
     refusedLines(reader);
+    // Another transaction of a sequence holds money of its own and is saved;
+    // the invoice lines of the sequence go to its first fee.
+    const auto described = [](const TransactionRow& t) {
+        const QString kind = t.ISWRITEOFF  ? QStringLiteral("write-off")
+                             : t.ISRECEIPT ? QStringLiteral("receipt")
+                                           : QStringLiteral("fee");
+        return QStringLiteral("%1 %2 of %3 dated %4")
+            .arg(kind, clip(t.f[ix::TRFEENUMB]), clip(t.f[ix::TRAMOUNT]), clip(t.f[ix::TRDATE]));
+    };
+    const std::vector<TransactionRow>& all = m_lists.transactions;
+    for (const auto& [first, later] :
+         sharedSequences(all, [](const TransactionRow& t) -> const QString& { return t.f[ix::TRSEQ]; })) {
+        QString lines = QStringLiteral("no invoice lines go to them");
+        for (const TransactionRow& t : all)
+            if (!t.ISRECEIPT && t.f[ix::TRSEQ] == all[first].f[ix::TRSEQ]) {
+                lines = QStringLiteral("invoice lines of that sequence go to the ") + described(t);
+                break;
+            }
+        m_log.entry(QStringLiteral("Transaction %1 is given twice (%2 and %3): both were saved, and %4")
+                        .arg(clip(all[first].f[ix::TRSEQ]), described(all[first]), described(all[later]), lines));
+    }
 }
 
 void BrevinDeskImport::LoadTimeSheets(const QString& wipPath, const QString& linesPath)
@@ -333,12 +375,14 @@ void BrevinDeskImport::LoadTimeSheets(const QString& wipPath, const QString& lin
         while (std::optional<ExportLine> line = wip.next()) {
             tick();
             WorkRow w{.f = std::move(line->fields)};
-            // A line given again would be a second item of the same work.
-            if (int first = 0; givenTwice(seen, w.f[ix::WISEQ].trimmed(), line->number, &first)) {
-                m_log.entry(QStringLiteral("%1\t%2\t%3\tWork %4 is given twice: line %5 was left out")
+            // A line given again whole would be a second item of the same
+            // work. The sequence is read by nothing, so sharing it is no repeat.
+            if (int first = 0; givenTwice(seen, w.f, line->number, &first)) {
+                m_log.entry(QStringLiteral("%1\t%2\t%3\tWork %4: line %5 repeats line %6 and was left out")
                                 .arg(clip(w.f[ix::WIDATE]), clip(w.f[ix::WIAMOUNT]), clip(w.f[ix::WIDETAIL]),
                                      clip(w.f[ix::WISEQ]))
-                                .arg(line->number));
+                                .arg(line->number)
+                                .arg(first));
                 continue;
             }
             // Lines not added still count, as the other program numbered them.
@@ -367,11 +411,12 @@ void BrevinDeskImport::LoadTimeSheets(const QString& wipPath, const QString& lin
     while (std::optional<ExportLine> line = lines.next()) {
         tick();
         const QStringList& l = line->fields;
-        // Given again, it would bill the same work twice on one invoice.
-        if (int first = 0; givenTwice(seenLines, l[ix::LISEQ].trimmed(), line->number, &first)) {
-            m_log.entry(QStringLiteral("%1\t%2\t%3\tInvoice line %4 is given twice: line %5 was left out")
+        // Given again whole, it would bill the same work twice on one invoice.
+        if (int first = 0; givenTwice(seenLines, l, line->number, &first)) {
+            m_log.entry(QStringLiteral("%1\t%2\t%3\tInvoice line %4: line %5 repeats line %6 and was left out")
                             .arg(clip(l[ix::LIDATE]), clip(l[ix::LIAMOUNT]), clip(l[ix::LIDETAIL]), clip(l[ix::LISEQ]))
-                            .arg(line->number));
+                            .arg(line->number)
+                            .arg(first));
             continue;
         }
         m_lists.lines.push_back(std::move(line->fields));
@@ -422,15 +467,26 @@ void BrevinDeskImport::LoadAccounts(const QString& path)
     std::unordered_map<QString, int> seen;
     while (std::optional<ExportLine> line = reader.next()) {
         tick();
-        if (int first = 0; givenTwice(seen, line->fields[ix::CHSEQ].trimmed(), line->number, &first)) {
-            m_log.entry(QStringLiteral("Account %1 is given twice: line %2 was left out")
+        if (int first = 0; givenTwice(seen, line->fields, line->number, &first)) {
+            m_log.entry(QStringLiteral("Account %1: line %2 repeats line %3 and was left out")
                             .arg(clip(line->fields[ix::CHSEQ]))
-                            .arg(line->number));
+                            .arg(line->number)
+                            .arg(first));
             continue;
         }
         m_lists.accounts.push_back({.ACCOUNTCODE = ++code, .f = std::move(line->fields)});
     }
     refusedLines(reader);
+    // Cheque items name an account by its sequence, and reach the first of it.
+    const auto named = [](const AccountRow& a) {
+        return QStringLiteral("%1 %2").arg(clip(a.f[ix::CHCODE]), clip(a.f[ix::CHNAME])).trimmed();
+    };
+    const std::vector<AccountRow>& all = m_lists.accounts;
+    for (const auto& [first, later] :
+         sharedSequences(all, [](const AccountRow& a) -> const QString& { return a.f[ix::CHSEQ]; }))
+        m_log.entry(QStringLiteral("Account sequence %1 is given twice (%2 and %3): both were saved, and cheque "
+                                   "items of that sequence are charged to %2")
+                        .arg(clip(all[first].f[ix::CHSEQ]), named(all[first]), named(all[later])));
     m_lists.nextAccountCode = code + 1;
 }
 
@@ -443,15 +499,27 @@ void BrevinDeskImport::LoadCheques(const QString& path)
     std::unordered_map<QString, int> seen;
     while (std::optional<ExportLine> line = reader.next()) {
         tick();
-        if (int first = 0; givenTwice(seen, line->fields[ix::CESEQ].trimmed(), line->number, &first)) {
-            m_log.entry(QStringLiteral("Cheque %1 is given twice: line %2 was left out")
+        if (int first = 0; givenTwice(seen, line->fields, line->number, &first)) {
+            m_log.entry(QStringLiteral("Cheque %1: line %2 repeats line %3 and was left out")
                             .arg(clip(line->fields[ix::CESEQ]))
-                            .arg(line->number));
+                            .arg(line->number)
+                            .arg(first));
             continue;
         }
         m_lists.cheques.push_back(std::move(line->fields));
     }
     refusedLines(reader);
+    // Cheque items name their cheque by its sequence, and reach the first of it.
+    const auto named = [](const QStringList& c) {
+        return QStringLiteral("cheque %1 to %2 dated %3")
+            .arg(clip(c[ix::CENUMB]), clip(c[ix::CEPAYEE]), clip(c[ix::CEDATE]));
+    };
+    const std::vector<QStringList>& all = m_lists.cheques;
+    for (const auto& [first, later] :
+         sharedSequences(all, [](const QStringList& c) -> const QString& { return c[ix::CESEQ]; }))
+        m_log.entry(QStringLiteral("Cheque sequence %1 is given twice (%2 and %3): the items of that sequence are "
+                                   "taken as of %2")
+                        .arg(clip(all[first][ix::CESEQ]), named(all[first]), named(all[later])));
 }
 
 void BrevinDeskImport::LoadItems(const QString& path)
@@ -475,11 +543,13 @@ void BrevinDeskImport::LoadItems(const QString& path)
     while (std::optional<ExportLine> line = reader.next()) {
         tick();
         QStringList& f = line->fields;
-        // Given again, it would pay the same money out twice.
-        if (int first = 0; givenTwice(seen, f[ix::ITSEQ].trimmed(), line->number, &first)) {
-            m_log.entry(QStringLiteral("Cheque item %1 is given twice: line %2 was left out")
-                            .arg(clip(f[ix::ITSEQ]))
-                            .arg(line->number));
+        // Given again whole, it would pay the same money out twice. The
+        // item's sequence is read by nothing, so sharing it is no repeat.
+        if (int first = 0; givenTwice(seen, f, line->number, &first)) {
+            m_log.entry(QStringLiteral("Cheque item %1 of %2 on cheque %3: line %4 repeats line %5 and was left out")
+                            .arg(clip(f[ix::ITSEQ]), clip(f[ix::ITAMOUNT]), clip(f[ix::ITCESEQ]))
+                            .arg(line->number)
+                            .arg(first));
             continue;
         }
         if (exportAmount(f[ix::ITAMOUNT]).value_or(Decimal(0, 2)).isZero()
@@ -531,14 +601,13 @@ void BrevinDeskImport::LoadChronos(const QString& path)
     std::unordered_map<QString, int> seen;
     while (std::optional<ExportLine> line = reader.next()) {
         tick();
-        // Its sequence is its order within its matter.
+        // Its sequence is only its order within its matter: two entries may share it.
         const QStringList& f = line->fields;
-        const QString key =
-            f[ix::CRSEQ].trimmed().isEmpty() ? QString() : f[ix::CRMASEQ].trimmed() + u'\t' + f[ix::CRSEQ].trimmed();
-        if (int first = 0; givenTwice(seen, key, line->number, &first)) {
-            m_log.entry(QStringLiteral("Chronology entry %1 of matter %2 is given twice: line %3 was left out")
+        if (int first = 0; givenTwice(seen, f, line->number, &first)) {
+            m_log.entry(QStringLiteral("Chronology entry %1 of matter %2: line %3 repeats line %4 and was left out")
                             .arg(clip(f[ix::CRSEQ]), clip(f[ix::CRMASEQ]))
-                            .arg(line->number));
+                            .arg(line->number)
+                            .arg(first));
             continue;
         }
         ChronoRow c{.CHRONOCODE = ++code, .f = std::move(line->fields)};

@@ -487,12 +487,23 @@ TEST_F(StepsOneToSixTest, WhatCannotBeConvertedAsItStoodIsConvertedOrLeftOutAndL
                  {QStringLiteral("TextNote"), {{"NOTEID", "912"}, {"NOTETEXT", QString(start + "second ending")}}});
          },
          "SELECT NOTEID, length(NOTETEXT) FROM TextNote WHERE NOTETEXT LIKE 'qqq%' ORDER BY NOTEID",
-         {"910|255", "911|254"},
+         {"910|255", "911|255"},
          // "abc" takes the number after the highest, now 912.
          "Text note 17: its text of 300 characters was cut to the first 255.|Text note abc: its number was not a "
          "whole number, so it is now 913.|Text note 910: its text of 267 characters was cut to the first 255.|Text "
          "note 911: its first 255 characters are those of text note 910, so its text of 268 characters was cut to "
-         "the first 254.|Text note 912: its text is that of text note 911, so it was left out."},
+         "the first 251 and \" (2)\" added.|Text note 912: its text is that of text note 911, so it was left out."},
+        {"a note differing from another only in letter case keeps its whole text and a number of its own",
+         4,
+         [](std::vector<OldSeedRow>& s) {
+             s.push_back({QStringLiteral("TextNote"), {{"NOTEID", "920"}, {"NOTETEXT", "Attend the View"}}});
+             s.push_back({QStringLiteral("TextNote"), {{"NOTEID", "921"}, {"NOTETEXT", "ATTEND THE VIEW"}}});
+         },
+         "SELECT NOTEID, NOTETEXT FROM TextNote WHERE NOTEID IN (920, 921) ORDER BY NOTEID",
+         {"920|Attend the View", "921|ATTEND THE VIEW (2)"},
+         "Text note 17: its text of 300 characters was cut to the first 255.|Text note abc: its number was not a "
+         "whole number, so it is now 922.|Text note 921: its text differs from that of text note 920 only in letter "
+         "case, and no two notes may differ only in that, so \" (2)\" was added to its text."},
         {"an appointment without its details is converted from its schedule",
          5,
          [](std::vector<OldSeedRow>& s) {
@@ -551,6 +562,35 @@ TEST_F(StepsOneToSixTest, EveryNoteChangedIsListedHoweverMany)
     EXPECT_EQ(said.text.count(QLatin1Char('|')), 2 + 20);
     EXPECT_TRUE(said.text.endsWith(QLatin1String("|... and 12 more, listed whole under Show Details.")))
         << said.text.toStdString();
+}
+
+// However many notes share their first 255 characters, each keeps a text of
+// its own: none is emptied, and each keeps as much of its opening as the
+// number that sets it apart leaves room for.
+TEST_F(StepsOneToSixTest, NotesSharingTheirFirst255CharactersAreNeverEmptied)
+{
+    const QString opening(255, QLatin1Char('o'));
+    const QString path = oldFile(4, QStringLiteral("Shared.ZRN"), [&opening](std::vector<OldSeedRow>& s) {
+        for (int i = 0; i < 300; ++i)
+            s.push_back({QStringLiteral("TextNote"),
+                         {{"NOTEID", QString::number(1000 + i)},
+                          {"NOTETEXT", QString(opening + QStringLiteral(" ending %1").arg(i))}}});
+    });
+    ASSERT_EQ(convert(path).result, 5);
+    const QStringList rows =
+        queryRows(path,
+                  QStringLiteral(
+                      "SELECT NOTEID, NOTETEXT FROM TextNote WHERE NOTEID BETWEEN 1000 AND 1299 ORDER BY NOTEID"));
+    ASSERT_EQ(rows.size(), 300);
+    for (int i = 0; i < 300; ++i) {
+        const QString ending = i == 0 ? QString() : QStringLiteral(" (%1)").arg(i + 1);
+        EXPECT_EQ(rows[i], QStringLiteral("%1|%2").arg(1000 + i).arg(opening.left(255 - ending.size()) + ending)) << i;
+    }
+    const QStringList listed = splitPromptList(prompts().messages().back().text).list.split(QLatin1Char('\n'));
+    EXPECT_TRUE(listed.contains(QStringLiteral("Text note 1299: its first 255 characters are those of text note "
+                                               "1000, so its text of 266 characters was cut to the first 249 and "
+                                               "\" (300)\" added.")))
+        << listed.join(u'\n').toStdString();
 }
 
 TEST_F(StepsOneToSixTest, AVersionOneFileWithoutItsSystemRecordIsLeftAsItWas)

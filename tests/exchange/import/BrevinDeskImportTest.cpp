@@ -667,17 +667,17 @@ TEST_F(ImportTest, RepeatsAndClashesAreNamed)
 
     const QStringList lines = logLines();
     for (const char* named :
-         {"Transaction T1 is given twice: line 15 was left out",
+         {"Transaction T1: line 15 repeats line 1 and was left out",
           "Fee 5001 of transaction T9 was saved as invoice 5007: another invoice has its number",
           "Matter sequence 100 is given twice (Brown v Smith and Second Brown): both were saved, and transactions, "
           "work and chronology of that sequence go to Brown v Smith",
           "Solicitor code 11 is given twice (Bligh Lawyers and Bligh Again): both were saved, and matters and "
           "instructors of that code are linked to Bligh Lawyers",
-          "1 Aug 06\t330.00\tDrafting advice\tWork W2 is given twice: line 8 was left out",
-          "10 Aug 06\t600.00\tConference\tInvoice line L1 is given twice: line 6 was left out",
-          "Cheque item I1 is given twice: line 12 was left out", "Cheque 1 is given twice: line 6 was left out",
-          "Account 1 is given twice: line 3 was left out",
-          "Chronology entry 2 of matter 100 is given twice: line 5 was left out",
+          "1 Aug 06\t330.00\tDrafting advice\tWork W2: line 8 repeats line 2 and was left out",
+          "10 Aug 06\t600.00\tConference\tInvoice line L1: line 6 repeats line 1 and was left out",
+          "Cheque item I1 of 1100.00 on cheque 1: line 12 repeats line 1 and was left out",
+          "Cheque 1: line 6 repeats line 1 and was left out", "Account 1: line 3 repeats line 1 and was left out",
+          "Chronology entry 2 of matter 100: line 5 repeats line 1 and was left out",
           "Solicitor code 10: line 4 repeats line 1 and was left out",
           "Instructor code AB: line 3 repeats line 1 and was left out",
           "Matter sequence 101: line 9 repeats line 2 and was left out"})
@@ -713,6 +713,113 @@ TEST_F(ImportTest, RepeatsAndClashesAreNamed)
     EXPECT_EQ(invoice(5001)->InvoiceTotal, money("1000"));
     EXPECT_EQ(invoice(5007)->JobCode, matterNamed(QStringLiteral("Duplicate Fee Matter")).JobCode);
     EXPECT_NE(matterNamed(QStringLiteral("Second Brown")).JobCode, 0);
+}
+
+// A copy of the fixture file at `path` in `dir` with `extra` lines after its
+// own (or in their place when `replace`); `path` then names the copy.
+void withLines(const QTemporaryDir& dir, QString& path, const QByteArray& extra, bool replace = false)
+{
+    QFile plain(path);
+    ASSERT_TRUE(plain.open(QIODevice::ReadOnly));
+    const QByteArray own = replace ? QByteArray() : plain.readAll();
+    path = QDir(dir.path()).filePath(QFileInfo(path).fileName());
+    QFile copy(path);
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.write(own + extra);
+}
+
+// Work, invoice lines, cheque items and chronology entries are found by no
+// sequence of their own: lines that share one but differ are each saved, and
+// only a line repeated whole is left out.
+TEST_F(ImportTest, LinesSharingASequenceNothingReadsAreEachSaved)
+{
+    QTemporaryDir dir;
+    ImportPaths paths = fixturePaths();
+    // A hundred lines of unbilled work on Brown v Smith, every sequence "0".
+    QByteArray wip;
+    int64_t cents = 0;
+    const int32_t after = DateTime::fromYmd(2006, 8, 1);
+    for (int i = 0; i < 100; ++i) {
+        const int64_t c = 10000 + int64_t(i) * 713;
+        cents += c;
+        wip += QStringLiteral("0\t%1\tWork item %2\t%3.%4\t\t\t\t\t1\tH\t100\r\n")
+                   .arg(Picture(u"@D7").format(int64_t{after + i}).trimmed())
+                   .arg(i)
+                   .arg(c / 100)
+                   .arg(c % 100, 2, 10, QLatin1Char('0'))
+                   .toUtf8();
+    }
+    // And the eighth given again whole.
+    wip += wip.split('\n').at(7) + '\n';
+    withLines(dir, paths.TIMESHEETPATH, wip, true);
+    withLines(dir, paths.TIMESHEETPATH2, "L1\tSearch fee\t77.00\t11 Aug 06\t\tT1\r\n");
+    withLines(dir, paths.ITEMSPATH, "I1\t77.00\t1\t1\r\n");
+    withLines(dir, paths.CHRONOLOGYPATH, "2\t3 Aug 06\tThird event\t\t\t\t\t\t\t100\r\n");
+    load(paths);
+    ASSERT_TRUE(run->SaveData({}).isOk());
+
+    const QStringList lines = logLines();
+    EXPECT_EQ(lines.filter(QStringLiteral("repeats line")),
+              QStringList{Picture(u"@D7").format(int64_t{after + 7}).trimmed()
+                          + QStringLiteral("\t149.91\tWork item 7\tWork 0: line 101 repeats line 8 and was left out")})
+        << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.filter(QStringLiteral("given twice")).isEmpty()) << lines.join(u'\n').toStdString();
+    // Every line kept: the totals are those of the files.
+    EXPECT_EQ(matterNamed(QStringLiteral("Brown v Smith")).UNBILLEDVALUE, Decimal(cents, 2));
+    Decimal onInvoice(0, 2);
+    for (const WorkItems& w : allRows(ctx.file<WorkItems>()))
+        if (w.InvoiceCode == 5001)
+            onInvoice += w.PriceIncGST;
+    EXPECT_EQ(onInvoice, money("1177"));
+    Decimal rentPaid(0, 2);
+    for (const Expenditure& e : allRows(ctx.file<Expenditure>()))
+        if (e.Payee.startsWith(QLatin1String("Landlord")))
+            rentPaid += e.Amount + e.GST;
+    EXPECT_EQ(rentPaid, money("1177"));
+    QStringList events;
+    for (const Chronology& c : allRows(ctx.file<Chronology>()))
+        events << c.AdditionalText;
+    EXPECT_TRUE(events.contains(QStringLiteral("Second event")) && events.contains(QStringLiteral("Third event")))
+        << events.join(u',').toStdString();
+}
+
+// A transaction, account or cheque sequence is what other lines name: a
+// second line of it with other values is kept, and the clash is named with
+// what each line holds and which of them the other lines reach.
+TEST_F(ImportTest, ASequenceOtherLinesNameGivenTwiceIsNamedWithWhatEachHolds)
+{
+    QTemporaryDir dir;
+    ImportPaths paths = fixturePaths();
+    withLines(dir, paths.FEESPATH, "T3\t2 Feb 07\t45.00\tN\t102\t5008\t\t\t\t\r\n");
+    withLines(dir, paths.ACCOUNTPATH, "1\t6-150\tStorage\tP\t0\r\n");
+    withLines(dir, paths.CHEQUEPATH, "1\t109\t11 Jan 07\tOther Landlord\t\tC\tFebruary rent\t\r\n");
+    load(paths);
+    ASSERT_TRUE(run->SaveData({}).isOk());
+
+    const QStringList lines = logLines();
+    for (const char* named :
+         {"Transaction T3 is given twice (fee 5002 of 300.00 dated 1 Feb 07 and fee 5008 of 45.00 dated 2 Feb 07): "
+          "both were saved, and invoice lines of that sequence go to the fee 5002 of 300.00 dated 1 Feb 07",
+          "Account sequence 1 is given twice (6-100 Office Rent and 6-150 Storage): both were saved, and cheque items "
+          "of that sequence are charged to 6-100 Office Rent",
+          "Cheque sequence 1 is given twice (cheque 101 to Landlord Pty Ltd dated 10 Jan 07 and cheque 109 to Other "
+          "Landlord dated 11 Jan 07): the items of that sequence are taken as of cheque 101 to Landlord Pty Ltd dated "
+          "10 Jan 07"})
+        EXPECT_TRUE(lines.contains(QString::fromUtf8(named))) << named << "\n" << lines.join(u'\n').toStdString();
+    ASSERT_TRUE(invoice(5008).has_value());
+    EXPECT_EQ(invoice(5008)->JobCode, matterNamed(QStringLiteral("Credit Matter")).JobCode);
+    EXPECT_EQ(invoice(5008)->InvoiceTotal + invoice(5008)->GST, money("45"));
+    int32_t rent = 0, storage = 0;
+    for (const Account& a : allRows(ctx.file<Account>())) {
+        rent = a.AccountName == QLatin1String("Office Rent") ? a.AccountCode : rent;
+        storage = a.AccountName == QLatin1String("Storage") ? a.AccountCode : storage;
+    }
+    EXPECT_NE(storage, 0);
+    for (const Expenditure& e : allRows(ctx.file<Expenditure>()))
+        if (e.Note == QLatin1String("January rent") || e.Payee.contains(QLatin1String("Landlord"))) {
+            EXPECT_EQ(e.Payee, QStringLiteral("Landlord Pty Ltd"));
+            EXPECT_EQ(e.ExpenseAccountCode, rent);
+        }
 }
 
 // A solicitor code is a number however the file writes it ("0010", " 11"),
