@@ -410,6 +410,20 @@ bool sameMapped(const Appointment& x, const Appointment& y)
     return key(x) == key(y);
 }
 
+// Whether an item read into `read` holds the record's values. The item
+// carries no type, and of the category only whether it is personal and,
+// by its subject's matter, billable: what a read fills in for those (an
+// empty category read back as "Other" or "Billable") is no change.
+bool agreesWith(const Appointment& record, const Appointment& read)
+{
+    Appointment kept = read;
+    kept.APPOINTMENTTYPE = record.APPOINTMENTTYPE;
+    const auto personal = [](const Appointment& a) { return a.CATEGORY.trimmed() == QLatin1String("Personal"); };
+    if (kept.JOBCODE == record.JOBCODE && personal(kept) == personal(record))
+        kept.CATEGORY = record.CATEGORY;
+    return sameMapped(record, kept);
+}
+
 } // namespace
 
 QString AppointmentSyncClass::recordsWord() const
@@ -471,8 +485,8 @@ bool AppointmentSyncClass::storeEntryId(const Appointment& a, bool itemMadeNow)
         fileFailed(s);
     // Deleted meanwhile before it had an entry id, so no deletion row will
     // take its new item away: it goes now, still the current item.
-    else if (gone && itemMadeNow)
-        DeleteItem();
+    else if (gone && itemMadeNow && DeleteItem() != 0)
+        noteRefusedDeletion(RecordDescription(a));
     // A replacement shares its series' address; a record saved meanwhile keeps its own stamp.
     else if (!gone && !replacementRow(a))
         SetItemStamp(a.OutlookEntryId, runStampText());
@@ -684,9 +698,16 @@ void AppointmentSyncClass::removeOccurrences(const Appointment& master)
         fileFailed(s);
         return;
     }
+    bool refused = false;
     for (const AptmntExc& x : rows)
-        if (x.APPOINTMENTREMOVED == 1 && GetItemAt(master.OutlookEntryId, x.ExceptionDate, master.AppointmentId) == 0)
-            DeleteItem();
+        if (x.APPOINTMENTREMOVED == 1 && GetItemAt(master.OutlookEntryId, x.ExceptionDate, master.AppointmentId) == 0
+            && DeleteItem() != 0) {
+            noteRefusedDeletion(RecordDescription(master) + QStringLiteral(" on ") + shortDate(x.ExceptionDate));
+            refused = true;
+        }
+    // The series is sent again next run, and its removed occurrences with it.
+    if (refused)
+        SetItemStamp(master.OutlookEntryId, stampText(PreviousSyncDate, PreviousSyncTime));
 }
 
 void AppointmentSyncClass::SyncModifiedOutlook()
@@ -732,15 +753,18 @@ Status AppointmentSyncClass::storeItem(std::optional<Appointment> found)
     }
     if (s)
         s = writeExceptions(a, exceptions);
-    const bool written = !found || !sameMapped(*found, a);
+    const bool written = !found || !agreesWith(*found, a);
     if (s && found && written)
         s = SaveRecord(a);
     if (s)
         s = tx.commit();
     if (!s)
         tx.rollback();
-    else if (written && !a.OutlookEntryId.trimmed().isEmpty())
-        SetItemStamp(a.OutlookEntryId, runStampText()); // the record holds the item's values as of this run
+    else if (!a.OutlookEntryId.trimmed().isEmpty())
+        // The record holds the item's values as of this run, or agreed with
+        // them already as of its own stamp: the item's version now is the
+        // one a later change on the server is judged against.
+        SetItemStamp(a.OutlookEntryId, written ? runStampText() : stampText(found->DateModified, found->TimeModified));
     return s;
 }
 
@@ -842,7 +866,7 @@ Status AppointmentSyncClass::writeExceptions(const Appointment& master, const st
             r.REMINDER = 1;
             r.REMINDERMINUTESBEFORE = x.values.REMINDERMINUTESBEFORE;
         }
-        if (existing && sameMapped(*existing, r))
+        if (existing && agreesWith(*existing, r))
             continue;
         r.DateModified = CurrentSyncDate;
         r.TimeModified = CurrentSyncTime;

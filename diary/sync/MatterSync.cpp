@@ -150,8 +150,10 @@ void MatterSyncClass::SyncModified()
             continue; // the server did not answer: the matter is sent next run
         if (action == 3) {
             // The link goes only once its note is gone, so a refused delete is tried again.
-            if (found == 0 && DeleteItem() != 0)
+            if (found == 0 && DeleteItem() != 0) {
+                noteRefusedDeletion(RecordDescription(m), false);
                 continue;
+            }
             m.OutlookEntryId.clear();
             SaveRecord(m);
             continue;

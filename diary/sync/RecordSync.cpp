@@ -184,9 +184,8 @@ void RecordSyncBase::removeDeletedItems(const QString& rowType,
             if (describe)
                 SetStatus(2, QStringLiteral("Deleting ") + describe());
             if (DeleteItem() != 0) {
-                // Told like a refused save; the row waits and the next run deletes again.
-                noteRefused((describe ? describe().trimmed() : row.OUTLOOKENTRYID.trimmed())
-                            + QStringLiteral(" (deleted in Zarn)"));
+                // The row waits and the next run deletes again.
+                noteRefusedDeletion(describe ? describe() : row.OUTLOOKENTRYID);
                 continue;
             }
         }
@@ -389,6 +388,12 @@ Status RecordSyncBase::removeEchoes(const QString& id)
         if (s)
             s = rows.remove(e);
     return s;
+}
+
+void RecordSyncBase::noteRefusedDeletion(const QString& description, bool deleted)
+{
+    noteRefused(description.trimmed()
+                + (deleted ? QStringLiteral(" (deleted in Zarn)") : QStringLiteral(" (no longer published)")));
 }
 
 void RecordSyncBase::tellNotCreated(const QString& description)

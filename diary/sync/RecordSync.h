@@ -124,6 +124,11 @@ protected:
     // delete of item `id`'s record wrote: the store has it deleted already.
     Status removeEchoes(const QString& id);
 
+    // A deletion the server refused, told after the run like a refused
+    // save: of a record deleted in Zarn, or (`deleted` false) of one no
+    // longer published.
+    void noteRefusedDeletion(const QString& description, bool deleted = true);
+
     // The messages of a store that would not make or save an item.
     void tellNotCreated(const QString& description);
     // Makes the item at the address chosen for it, current and not saved;
@@ -503,9 +508,10 @@ private:
         const Status s = storeLink(context(), r, runStamp(m_fields.modifiedDate, m_fields.modifiedTime),
                                    readAgain<R>(m_fields.order, r.*m_fields.code), gone);
         report(s);
-        if (s && gone)
-            DeleteItem();
-        else if (s)
+        if (s && gone) {
+            if (DeleteItem() != 0)
+                noteRefusedDeletion(RecordDescription(r));
+        } else if (s)
             SetItemStamp(r.*m_fields.entryId, runStampText()); // a record saved meanwhile keeps its own
     }
 
@@ -517,8 +523,10 @@ private:
         const int found = GetItem(r.*m_fields.entryId);
         if (failures() != failed)
             return;
-        if (found == 0 && DeleteItem() != 0)
+        if (found == 0 && DeleteItem() != 0) {
+            noteRefusedDeletion(RecordDescription(r), false);
             return;
+        }
         r.*m_fields.entryId = QString();
         report(SaveRecord(r));
     }
@@ -554,8 +562,12 @@ private:
         R r = found ? *found : context().template file<R>().prime();
         // Everything is read and asked before the data file is locked.
         GetOutlookValues(r);
-        if (found && sameMapped(*found, r))
+        if (found && sameMapped(*found, r)) {
+            // They agree as of the record's own stamp: the item's version now
+            // is the one a later change on the server is judged against.
+            SetItemStamp(id, stampText((*found).*m_fields.modifiedDate, (*found).*m_fields.modifiedTime));
             return Status::ok();
+        }
         WriteTransaction tx(context());
         if (!tx)
             return tx.status();

@@ -11,6 +11,7 @@
 #include "platform/automation/Automation.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/TempDataFile.h"
+#include "tests/diary/sync/CuttingProxy.h"
 #include "tests/diary/sync/SyncServer.h"
 
 // Matters published as notes on the calendar server, read there by another
@@ -439,6 +440,41 @@ TEST_F(MatterRun, AMatterSavedWhileItsNoteIsMadeKeepsOneNoteWithTheChange)
     const QMap<QString, QString> onServer = notes();
     EXPECT_EQ(onServer.keys(), QStringList{busy.OutlookEntryId});
     EXPECT_TRUE(onServer.value(busy.OutlookEntryId).endsWith(QStringLiteral("Notes: Saved meanwhile")));
+}
+
+// A matter made inactive whose note the server will not delete (503): the
+// run names the refusal, the matter keeps its link, and the next run
+// deletes the note.
+TEST_F(MatterRun, AnInactiveMattersRefusedNoteDeletionIsToldAndSentAgain)
+{
+    using Spoil = zarn::test::CuttingProxy::Spoil;
+    zarn::test::CuttingProxy proxy(server->port());
+    repoint(*program, proxy.url(), QStringLiteral("mirror-proxy"));
+    Matter closing = add.matter(QStringLiteral("CLOSING"));
+    run();
+    closing = add.reread(closing.JobCode);
+    const QString note = closing.OutlookEntryId;
+    ASSERT_FALSE(note.isEmpty());
+    update(closing, [](Matter& m) { m.Active = 0; });
+
+    proxy.setRule([](const zarn::test::CuttingProxy::Request& r) {
+        return r.method == "DELETE" ? Spoil::Unavailable : Spoil::None;
+    });
+    prompts().clear();
+    EXPECT_EQ(run(), QStringList{"Deleting CLOSING"});
+    const QStringList refused = prompts().shown().filter(QStringLiteral("The server refused these changes"));
+    ASSERT_EQ(refused.size(), 1) << prompts().shown().join('\n').toStdString();
+    EXPECT_TRUE(refused.front().contains(QStringLiteral("CLOSING (no longer published): The server answered 503")))
+        << refused.front().toStdString();
+    EXPECT_EQ(add.reread(closing.JobCode).OutlookEntryId, note);
+    EXPECT_EQ(notes().keys(), QStringList{note});
+
+    proxy.setRule({});
+    prompts().clear();
+    EXPECT_EQ(run(), QStringList{"Deleting CLOSING"});
+    EXPECT_TRUE(prompts().shown().isEmpty()) << prompts().shown().join('\n').toStdString();
+    EXPECT_TRUE(add.reread(closing.JobCode).OutlookEntryId.isEmpty());
+    EXPECT_TRUE(notes().isEmpty());
 }
 
 } // namespace

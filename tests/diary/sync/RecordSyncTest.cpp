@@ -907,6 +907,59 @@ TEST_F(ContactSync, AnInactiveContactOrAPartyLosesItsItemAndAPartyIsNeverSent)
     EXPECT_TRUE(otherIds("Contact").filter(QStringLiteral("party")).isEmpty());
 }
 
+// On a station that only received a contact, the contact is made inactive
+// and the server refuses its item's deletion (503, 403): the run names the
+// refusal, the contact keeps its link, and the next run deletes the item.
+TEST_F(ContactSync, AnInactiveContactsRefusedDeletionIsToldAndSentAgain)
+{
+    using Spoil = zarn::test::CuttingProxy::Spoil;
+    const struct {
+        Spoil spoil;
+        const char* answer;
+    } cases[] = {{Spoil::Unavailable, "The server answered 503"}, {Spoil::RefuseToken, "The server answered 403"}};
+    int stations = 0;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.answer);
+        const QString name = QStringLiteral("Leaving %1").arg(QString::fromLatin1(k.answer).right(3));
+        const Contact c = addContact(name);
+        ASSERT_EQ(run(), 0);
+        const QString id = contact(c.ContactCode).OutlookEntryId;
+        ASSERT_FALSE(id.isEmpty());
+
+        zarn::test::CuttingProxy proxy(server->port());
+        ThreadContext stationB(file.path());
+        const std::unique_ptr<Object> storeB = station(proxy.url(), QStringLiteral("mirror-b-%1").arg(++stations));
+        const auto runB = [&] {
+            ContactSyncClass sync(stationB, *storeB);
+            ASSERT_TRUE(sync.Init());
+            EXPECT_EQ(sync.Synchronise(true), 0);
+        };
+        runB(); // receives it
+        Contact leaving = contact(c.ContactCode);
+        leaving.Active = 0;
+        ASSERT_TRUE(ctx.file<Contact>().update(leaving).isOk());
+
+        const Spoil spoil = k.spoil;
+        proxy.setRule(
+            [spoil](const zarn::test::CuttingProxy::Request& r) { return r.method == "DELETE" ? spoil : Spoil::None; });
+        prompts().clear();
+        runB();
+        const QStringList refused = prompts().shown().filter(QStringLiteral("The server refused these changes"));
+        ASSERT_EQ(refused.size(), 1) << prompts().shown().join('\n').toStdString();
+        EXPECT_TRUE(refused.front().contains(name + QStringLiteral(" (no longer published): ") + k.answer))
+            << refused.front().toStdString();
+        EXPECT_EQ(contact(c.ContactCode).OutlookEntryId, id);
+        EXPECT_EQ(otherGet("Contact", id, "FullName"), name);
+
+        proxy.setRule({});
+        prompts().clear();
+        runB();
+        EXPECT_TRUE(prompts().shown().isEmpty()) << prompts().shown().join('\n').toStdString();
+        EXPECT_EQ(otherGet("Contact", id, "FullName"), QStringLiteral("<gone>"));
+        EXPECT_TRUE(contact(c.ContactCode).OutlookEntryId.isEmpty());
+    }
+}
+
 // A contact the practice still needs outlives its item: deleted there, it
 // is published again rather than lost on either side.
 TEST_F(ContactSync, AContactInUseIsKeptWhenItsItemIsDeletedAndSentAgain)

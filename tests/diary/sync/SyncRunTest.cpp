@@ -20,6 +20,7 @@
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/AptmntExc.h"
 #include "dictionary/tables/DeletedOutlookItem.h"
+#include "dictionary/tables/Matter.h"
 #include "dictionary/tables/TableLastChanged.h"
 #include "platform/DateTime.h"
 #include "platform/automation/Automation.h"
@@ -1490,6 +1491,155 @@ TEST_F(SyncRun, ASaveWhoseAnswerWasLostNamesThePhonesLocationItWroteOver)
     EXPECT_FALSE(both.front().contains(QStringLiteral("Body"))) << both.front().toStdString();
     EXPECT_EQ(record(x.AppointmentId)->Note, QStringLiteral("Bring the offer"));
     expectOneToOne();
+}
+
+// Station A makes an appointment and sends it; station B (the same data
+// file, a store folder of its own) only receives it, and that writes nothing
+// to the record. The phone changes the Location; a run on B starts and a
+// Note is saved after its send pass: B's next run sends the Note and names
+// the phone's Location it writes over.
+TEST_F(SyncRun, OnAStationThatOnlyReceivedItANoteSavedDuringARunMeetsThePhonesLocation)
+{
+    ASSERT_EQ(run(), 0); // the first run's question, before the case
+    const Appointment y = add("Mention", fromYmd(2026, 6, 8), fromHms(9, 15));
+    ASSERT_EQ(run(), 0);
+    const Appointment sentByA = *record(y.AppointmentId);
+    const QString id = sentByA.OutlookEntryId;
+    ThreadContext stationB(file.path());
+    const std::unique_ptr<Object> storeB = station(QStringLiteral("mirror-b"));
+    const auto runB = [&](const std::function<void(AppointmentSyncClass&)>& prepare) {
+        AppointmentSyncClass sync(stationB, *storeB, 1);
+        ASSERT_TRUE(sync.Init());
+        if (prepare)
+            prepare(sync);
+        ASSERT_EQ(sync.Synchronise(true), 0);
+    };
+    runB({});
+    EXPECT_EQ(record(y.AppointmentId)->TimeModified, sentByA.TimeModified);
+
+    ASSERT_EQ(call(*other, "GetItem", {"Appointment", id}), "-1");
+    call(*other, "SetAppointmentProperty", {"Location", "Phone's court 7"});
+    ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
+    Appointment here = *record(y.AppointmentId);
+    here.Note = QStringLiteral("Bring the consent orders");
+    ASSERT_TRUE(ctx.file<Appointment>().update(here).isOk());
+    here = *record(y.AppointmentId);
+
+    prompts().clear();
+    runB([&](AppointmentSyncClass& sync) {
+        // The run began a hundredth before the Note was saved, and its send pass was over.
+        ASSERT_TRUE(sync.PreviousSyncDate < here.DateModified || sync.PreviousSyncTime + 1 < here.TimeModified);
+        sync.setClock([&] { return std::pair<int32_t, int32_t>{here.DateModified, here.TimeModified - 1}; });
+        sync.DontSyncModified = true;
+    });
+    EXPECT_EQ(record(y.AppointmentId)->Note, QStringLiteral("Bring the consent orders"));
+    EXPECT_EQ(otherProperty(id, "Body"), QString());
+
+    prompts().clear();
+    runB({});
+    EXPECT_EQ(otherProperty(id, "Body"), QStringLiteral("Bring the consent orders"));
+    const QStringList both = prompts().shown().filter(QStringLiteral("changed both in Zarn and on the server"));
+    ASSERT_EQ(both.size(), 1) << prompts().shown().join('\n').toStdString();
+    EXPECT_TRUE(both.front().contains(QStringLiteral("Mention: Location kept \"\", dropped \"Phone's court 7\"")))
+        << both.front().toStdString();
+    EXPECT_FALSE(both.front().contains(QStringLiteral("Body"))) << both.front().toStdString();
+    expectOneToOne();
+}
+
+// On a station that only received the appointment, a save whose answer
+// was lost reached the server over the phone's Location: each later run
+// names that Location until one is answered, and never the Note it sent.
+TEST_F(SyncRun, OnAStationThatOnlyReceivedItALostSaveNamesThePhonesLocationItWroteOver)
+{
+    ASSERT_EQ(run(), 0); // the first run's question, before the case
+    const Appointment x = add("Pre-trial review", fromYmd(2026, 6, 9), fromHms(11, 0));
+    ASSERT_EQ(run(), 0);
+    const QString id = record(x.AppointmentId)->OutlookEntryId;
+    CuttingProxy proxy(server->port());
+    ThreadContext stationB(file.path());
+    const std::unique_ptr<Object> storeB = station(proxy.url(), QStringLiteral("mirror-b"));
+    const auto runB = [&] {
+        AppointmentSyncClass sync(stationB, *storeB, 1);
+        ASSERT_TRUE(sync.Init());
+        ASSERT_EQ(sync.Synchronise(true), 0);
+    };
+    runB();
+
+    ASSERT_EQ(call(*other, "GetItem", {"Appointment", id}), "-1");
+    call(*other, "SetAppointmentProperty", {"Location", "Phone's room 2"});
+    ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
+    Appointment here = *record(x.AppointmentId);
+    here.Note = QStringLiteral("Note on the review");
+    ASSERT_TRUE(ctx.file<Appointment>().update(here).isOk());
+
+    proxy.setRule([](const SpoilRequest& r) { return r.put() ? Spoil::Dropped : Spoil::None; });
+    runB();
+    proxy.setRule({});
+    ASSERT_EQ(otherProperty(id, "Body"), QStringLiteral("Note on the review")); // it arrived
+
+    prompts().clear();
+    runB();
+    const QStringList both = prompts().shown().filter(QStringLiteral("changed both in Zarn and on the server"));
+    ASSERT_EQ(both.size(), 1) << prompts().shown().join('\n').toStdString();
+    EXPECT_TRUE(
+        both.front().contains(QStringLiteral("Pre-trial review: Location kept \"\", dropped \"Phone's room 2\"")))
+        << both.front().toStdString();
+    EXPECT_FALSE(both.front().contains(QStringLiteral("Body"))) << both.front().toStdString();
+    EXPECT_EQ(record(x.AppointmentId)->Note, QStringLiteral("Note on the review"));
+    expectOneToOne();
+}
+
+// Records another station made, with no category or type of their own or
+// with a matter, are received unchanged by a station seeing them for the
+// first time: nothing is written to them.
+TEST_F(SyncRun, ReceivingAppointmentsThatAgreeWithTheirRecordsWritesNothing)
+{
+    ASSERT_EQ(run(), 0); // the first run's question, before the case
+    Matter m = ctx.file<Matter>().prime();
+    m.ShortName = QStringLiteral("Quill");
+    m.Matter = QStringLiteral("Quill v Stroud");
+    ASSERT_TRUE(ctx.file<Matter>().insert(m).isOk());
+    struct Case {
+        const char* subject;
+        int32_t jobCode;
+        const char* category;
+        const char* type;
+    };
+    const Case cases[] = {
+        {"No category", 0, "", "Conference"},
+        {"No type", 0, "Other", ""},
+        {"A matter, no category", m.JobCode, "", "Conference"},
+        {"A matter, not billable", m.JobCode, "Other", "Conference"},
+    };
+    std::vector<Appointment> made;
+    for (const Case& c : cases)
+        made.push_back(add(c.subject, fromYmd(2026, 6, 10), fromHms(9, 0), [&](Appointment& a) {
+            a.JOBCODE = c.jobCode;
+            a.CATEGORY = QString::fromLatin1(c.category);
+            a.APPOINTMENTTYPE = QString::fromLatin1(c.type);
+        }));
+    ASSERT_EQ(run(), 0);
+    std::vector<Appointment> sentByA;
+    for (const Appointment& a : made)
+        sentByA.push_back(*record(a.AppointmentId));
+
+    ThreadContext stationB(file.path());
+    const std::unique_ptr<Object> storeB = station(QStringLiteral("mirror-b"));
+    prompts().clear();
+    {
+        AppointmentSyncClass sync(stationB, *storeB, 1);
+        ASSERT_TRUE(sync.Init());
+        ASSERT_EQ(sync.Synchronise(true), 0);
+    }
+    EXPECT_TRUE(prompts().shown().isEmpty()) << prompts().shown().join('\n').toStdString();
+    for (const Appointment& was : sentByA) {
+        SCOPED_TRACE(was.SUBJECT.toStdString());
+        const Appointment now = *record(was.AppointmentId);
+        EXPECT_EQ(now.CATEGORY, was.CATEGORY);
+        EXPECT_EQ(now.APPOINTMENTTYPE, was.APPOINTMENTTYPE);
+        EXPECT_EQ(now.JOBCODE, was.JOBCODE);
+        EXPECT_EQ(std::pair(now.DateModified, now.TimeModified), std::pair(was.DateModified, was.TimeModified));
+    }
 }
 
 // One appointment the server refuses at every run keeps every run
