@@ -77,14 +77,22 @@ std::vector<EditListClass*> listsOf(QWidget* w)
     return lists;
 }
 
-// Turns the event loop until every list of a window is loaded (a list out
-// of sight need not be).
+// Turns the event loop until the window is up and every list of it in
+// sight is loaded (a list out of sight need not be). A window just started
+// may not show its lists yet, nor have begun to load them: at least one
+// list in sight and loaded counts as up, so both sides of a comparison wait
+// for the same whole load.
 void waitWhole(const std::vector<EditListClass*>& lists)
 {
     const auto whole = [&] {
-        return std::all_of(lists.begin(), lists.end(), [](EditListClass* l) {
-            return !l->isLoading() && (l->isLoaded() || !l->listControl() || !l->listControl()->isVisible());
-        });
+        bool up = false;
+        for (EditListClass* l : lists) {
+            const bool inSight = l->listControl() && l->listControl()->isVisible();
+            if (l->isLoading() || (inSight && !l->isLoaded()))
+                return false;
+            up = up || inSight;
+        }
+        return up;
     };
     QEventLoop loop;
     QTimer poll;

@@ -204,8 +204,12 @@ void requireSameLeftBehind(ChangeSet& changes, const AppointmentSave& save,
         }
         if (same)
             return Status::ok();
-        if (flag)
+        // The form that asked asks again, saying what happened; its words
+        // are the refusal, so this one carries none.
+        if (flag) {
             *flag = true;
+            return Status::fail(Status::Code::Changed, QString(), QString());
+        }
         return Status::fail(Status::Code::Changed, QStringLiteral("Appointment"),
                             QStringLiteral("Another station has moved or removed an occurrence of ") + shownAs(subject)
                                 + QStringLiteral(" since this change was prepared. Nothing was saved."));

@@ -95,7 +95,8 @@ struct AppointmentSave {
     // A change of the whole appointment: the moved occurrences the user was
     // asked to let go with it (none asked: empty). When set, the write goes
     // only while the file still holds exactly these; otherwise it is refused
-    // and `movedChanged` (when given) is set, so the form can ask again.
+    // and `movedChanged` (when given) is set, so the form asks again: the
+    // refusal then carries no words of its own (the question says it).
     std::optional<std::vector<Appointment>> movedAskedAbout;
     bool* movedChanged = nullptr;
 };

@@ -743,10 +743,12 @@ bool UpdateAppointment::save()
     }
     // Moved occurrences the changed pattern no longer has go with the change,
     // those the user was asked about and no others: when another station
-    // moved one while the question was open, the save is refused and asked again.
+    // moved or removed one meanwhile, the save is refused and the user is
+    // asked again about what the file holds now, even when that is none.
+    bool changedMeanwhile = false;
     for (;;) {
         if (!isNew && !m_instance) {
-            std::optional<std::vector<Appointment>> asked = askMovedLeftBehind();
+            std::optional<std::vector<Appointment>> asked = askMovedLeftBehind(changedMeanwhile);
             if (!asked)
                 return false;
             m_movedAsked = std::move(*asked);
@@ -756,29 +758,35 @@ bool UpdateAppointment::save()
             return true;
         if (!m_movedChanged)
             return false;
+        changedMeanwhile = true;
     }
 }
 
-std::optional<std::vector<Appointment>> UpdateAppointment::askMovedLeftBehind()
+std::optional<std::vector<Appointment>> UpdateAppointment::askMovedLeftBehind(bool changedMeanwhile)
 {
     std::vector<Appointment> moved;
     if (Status s = movedOccurrencesLeftBehind(context(), record, moved); !s) {
         showFileError(s);
         return std::nullopt;
     }
-    if (!moved.empty()) {
-        QString list;
+    if (moved.empty() && !changedMeanwhile)
+        return moved;
+    QString text;
+    if (changedMeanwhile)
+        text = QStringLiteral("Another station has moved or removed an occurrence of \"") + m_stored.SUBJECT.trimmed()
+               + QStringLiteral("\" since this change was prepared.||");
+    if (moved.empty()) {
+        text += QStringLiteral("No moved occurrence is deleted with this change now.");
+    } else {
+        text += QStringLiteral("These moved occurrences no longer fall on the appointment's dates and are deleted "
+                               "with this change:");
         for (const Appointment& m : moved)
-            list += QLatin1Char('|') + Picture(u"@D17").format(int64_t(m.APPOINTMENTDATE)).trimmed()
+            text += QLatin1Char('|') + Picture(u"@D17").format(int64_t(m.APPOINTMENTDATE)).trimmed()
                     + QStringLiteral("  ") + timeText(m.APPOINTMENTTIME) + QStringLiteral("  ") + m.SUBJECT.trimmed();
-        if (ask(kTitle,
-                QStringLiteral("These moved occurrences no longer fall on the appointment's dates and are "
-                               "deleted with this change:")
-                    + list + QStringLiteral("||Save the change?"),
-                Icon::Question, Button::Yes | Button::No, Button::No)
-            != Button::Yes)
-            return std::nullopt;
     }
+    if (ask(kTitle, text + QStringLiteral("||Save the change?"), Icon::Question, Button::Yes | Button::No, Button::No)
+        != Button::Yes)
+        return std::nullopt;
     return moved;
 }
 

@@ -138,8 +138,10 @@ private:
     void selectMatter();
     void showMatter();
     // Asks about the moved occurrences the changed pattern leaves behind: the
-    // list agreed to (empty when there are none), or nothing for No.
-    std::optional<std::vector<Appointment>> askMovedLeftBehind();
+    // list agreed to (empty when there are none), or nothing for No. After
+    // another station changed them (`changedMeanwhile`) it asks even about
+    // none, saying so first.
+    std::optional<std::vector<Appointment>> askMovedLeftBehind(bool changedMeanwhile);
 
     Call m_call;
     Appointment m_stored;    // as read, for a change

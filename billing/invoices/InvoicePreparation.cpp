@@ -131,28 +131,27 @@ Invoice primeInvoice(ThreadContext& ctx, const Matter& matter, int32_t dueDateOf
     return inv;
 }
 
-bool LoadInvoiceItems(ThreadContext& ctx, const std::vector<int32_t>& tagged, InvoiceDraft& draft)
+Status loadInvoiceItems(ThreadContext& ctx, const std::vector<int32_t>& tagged, InvoiceDraft& draft,
+                        std::vector<int32_t>& gone)
 {
+    gone.clear();
     draft.rows.clear();
     draft.invoice.InvoiceTotal = Decimal{0, 2};
     draft.invoice.GST = Decimal{0, 2};
     auto& items = ctx.file<WorkItems>();
-    bool complete = true;
     for (const int32_t id : tagged) {
         if (id < 1)
             continue;
         std::optional<WorkItems> w;
-        const Status read = items.fetch(w, WorkItems::CodeKey, {id});
+        if (Status s = items.fetch(w, WorkItems::CodeKey, {id}); !s) {
+            draft.rows.clear();
+            draft.invoice.InvoiceTotal = draft.invoice.GST = draft.invoice.AmountOutstanding = Decimal{0, 2};
+            return s;
+        }
+        // One item gone leaves out that one, not those tagged after it.
         if (!w) {
-            if (!read)
-                showStatus(read);
-            else
-                showMessage(kPrepareInvoice,
-                            QStringLiteral("A problem occurred while preparing the invoice, you should restart the "
-                                           "invoice process. If this persists, please contact Zarn support"),
-                            Icon::Exclamation);
-            complete = false;
-            break;
+            gone.push_back(id);
+            continue;
         }
         if (w->InvoiceCode > 0 || w->JobCode != draft.matter.JobCode)
             continue;
@@ -182,7 +181,58 @@ bool LoadInvoiceItems(ThreadContext& ctx, const std::vector<int32_t>& tagged, In
     });
     renumber(draft.rows);
     draft.invoice.AmountOutstanding = draft.invoice.InvoiceTotal + draft.invoice.GST;
-    return complete;
+    return Status::ok();
+}
+
+bool LoadInvoiceItems(ThreadContext& ctx, const std::vector<int32_t>& tagged, InvoiceDraft& draft)
+{
+    std::vector<int32_t> gone;
+    if (Status s = loadInvoiceItems(ctx, tagged, draft, gone); !s) {
+        showStatus(s);
+        return false;
+    }
+    if (gone.empty())
+        return true;
+    showMessage(kPrepareInvoice,
+                QStringLiteral("A problem occurred while preparing the invoice, you should restart the "
+                               "invoice process. If this persists, please contact Zarn support"),
+                Icon::Exclamation);
+    return false;
+}
+
+bool reloadInvoiceItems(ThreadContext& ctx, const std::vector<int32_t>& tagged, InvoiceDraft& draft,
+                        std::vector<InvoiceItemRow>* asLoaded)
+{
+    InvoiceDraft reloaded = draft;
+    std::vector<int32_t> deleted;
+    if (Status s = loadInvoiceItems(ctx, tagged, reloaded, deleted); !s) {
+        showStatus(s);
+        return false;
+    }
+    if (asLoaded)
+        *asLoaded = reloaded.rows;
+    keepArrangedOrder(reloaded.rows, draft.rows);
+    // Every item shown that the reload no longer lists is named, whatever
+    // took it: deleted, invoiced or moved to another matter.
+    QString gone;
+    for (const InvoiceItemRow& shown : draft.rows) {
+        if (shown.isHeading())
+            continue;
+        const bool listed = std::any_of(reloaded.rows.begin(), reloaded.rows.end(),
+                                        [&shown](const InvoiceItemRow& r) { return r.RecordId == shown.RecordId; });
+        if (!listed)
+            gone += QLatin1Char('|') + Picture(u"@d17").format(int64_t(shown.Date)).trimmed()
+                    + QStringLiteral("  ") + shown.Text.simplified().left(60) + QStringLiteral("  ")
+                    + money(shown.Charge);
+    }
+    draft = std::move(reloaded);
+    if (!gone.isEmpty())
+        showMessage(kPrepareInvoice,
+                    QStringLiteral("Another station has deleted, invoiced or moved to another matter these items "
+                                   "since they were listed, so they are no longer on this invoice:")
+                        + gone + QStringLiteral("||Nothing was saved. Check the invoice and save it again."),
+                    Icon::Exclamation);
+    return true;
 }
 
 void keepArrangedOrder(std::vector<InvoiceItemRow>& rows, const std::vector<InvoiceItemRow>& arranged)

@@ -73,11 +73,24 @@ Decimal invoiceItemGST(const WorkItems& item, const Matter& matter);
 Invoice primeInvoice(ThreadContext& ctx, const Matter& matter, int32_t dueDateOffset);
 
 // Fills the draft's rows from the tagged work items (ids in tag order), leaving out
-// items already invoiced, adds the two headings, sorts by type, date and
-// time and sums total and GST into the draft's invoice. A tag whose item is
-// gone stops the load with its message; a read that fails stops it with the
-// file error. False after either.
+// items already invoiced or of another matter, adds the two headings, sorts
+// by type, date and time and sums total and GST into the draft's invoice. A
+// tag whose item is gone is left out and its id put in `gone`; the load goes
+// on with the next. A read that fails stops it, leaves no rows and no totals
+// and is answered (nothing shown).
+Status loadInvoiceItems(ThreadContext& ctx, const std::vector<int32_t>& tagged, InvoiceDraft& draft,
+                        std::vector<int32_t>& gone);
+// The load of the opening: as above, with one message when any item is gone
+// and the file error when a read fails. False after either.
 bool LoadInvoiceItems(ThreadContext& ctx, const std::vector<int32_t>& tagged, InvoiceDraft& draft);
+// The load after a refused save: every tagged item still to invoice, in
+// the order the user arranged `draft.rows` (keepArrangedOrder), the items
+// shown that are no longer there named in one message. `asLoaded`, when
+// given, receives the rows in the order they loaded. A read that fails is
+// shown and leaves the draft as it was: false, and the draft must be loaded
+// again before it is saved.
+bool reloadInvoiceItems(ThreadContext& ctx, const std::vector<int32_t>& tagged, InvoiceDraft& draft,
+                        std::vector<InvoiceItemRow>* asLoaded = nullptr);
 // Puts reloaded rows back in the order the user had arranged (`arranged`,
 // the rows before the reload): rows found there keep their places relative
 // to each other; rows not there follow in their loaded order. Renumbers.

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCheckBox>
@@ -61,6 +62,54 @@ QString isoDay(int32_t date)
 quint32 uidOf(const QString& entryId)
 {
     return entryId.mid(entryId.lastIndexOf(QLatin1Char('/')) + 1).toUInt();
+}
+
+// One version of a file on disk: any write to it, or a file put in its
+// place, gives another.
+struct FileStamp {
+    bool exists = false;
+    quint64 device = 0, inode = 0;
+    qint64 size = 0, mtimeNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp stampOf(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {true, quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+            qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
+}
+
+// The matter a file is for, read again just before the file is written:
+// another station may have deleted it while the file was chosen.
+bool matterStillHere(ThreadContext& ctx, const Matter& matter)
+{
+    std::optional<Matter> now;
+    if (Status s = matterStillThere(ctx, matter.JobCode, matter.ShortName, now); !s) {
+        showFileError(s);
+        return false;
+    }
+    return true;
+}
+
+// After the register refused the row of a file just written: the file goes
+// too, but only while it is provably the one this window wrote (none or
+// another stood there before, and nothing has touched it since).
+void takeBackWritten(const QString& path, const FileStamp& before, const FileStamp& written, const QString& title)
+{
+    QString kept;
+    if (!written.exists || written == before || stampOf(path) != written)
+        kept = QStringLiteral("it has changed since it was written");
+    else if (::unlink(QFile::encodeName(path).constData()) != 0)
+        kept = QString::fromLocal8Bit(std::strerror(errno));
+    if (!kept.isEmpty())
+        showMessage(title,
+                    QStringLiteral("The file (") + path
+                        + QStringLiteral(") is not in the register and was left where it is: ") + kept
+                        + QLatin1Char('.'),
+                    Icon::Exclamation);
 }
 
 QString receivedText(const EmailRow& e)
@@ -1110,16 +1159,24 @@ bool EditEmails::saveEmailToFile(const EmailRow& e, const Matter& matter, FileNa
     if (path.isEmpty())
         return false;
     takeFileName(QFileInfo(path).fileName(), taken);
-    if (!replaceAllowed(path, QStringLiteral("Save Email")) || !fetchToWrite(e, QStringLiteral("Save Email")))
+    if (!replaceAllowed(path, QStringLiteral("Save Email")) || !fetchToWrite(e, QStringLiteral("Save Email"))
+        || !matterStillHere(context(), matter))
         return false;
+    const FileStamp before = stampOf(path);
     if (call(QStringLiteral("SaveItemToFile"), {Value("Email"), Value(path)}) != QLatin1String("-1")) {
         showMessage(QStringLiteral("Save Email"), QStringLiteral("Unable to save the email to file."),
                     Icon::Exclamation);
         return false;
     }
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+    const FileStamp written = stampOf(path);
     const std::optional<QString> name = registerName(path);
-    return name && insertDocument(e, matter, *name, 4, 1);
+    if (!name)
+        return false;
+    if (insertDocument(e, matter, *name, 4, 1))
+        return true;
+    takeBackWritten(path, before, written, QStringLiteral("Save Email"));
+    return false;
 }
 
 bool EditEmails::saveAttachmentToFile(const EmailRow& e, const EmailAttachment& a, const Matter& matter,
@@ -1140,8 +1197,10 @@ bool EditEmails::saveAttachmentToFile(const EmailRow& e, const EmailAttachment& 
         return false;
     const QString path = withExtension(chosen, ext);
     takeFileName(QFileInfo(path).fileName(), taken);
-    if (!replaceAllowed(path, QStringLiteral("Save Attachment")) || !fetchToWrite(e, QStringLiteral("Save Attachment")))
+    if (!replaceAllowed(path, QStringLiteral("Save Attachment")) || !fetchToWrite(e, QStringLiteral("Save Attachment"))
+        || !matterStillHere(context(), matter))
         return false;
+    const FileStamp before = stampOf(path);
     if (call(QStringLiteral("SaveEmailAttachment"), {Value::integer(a.number), Value(path)}) != QLatin1String("-1")) {
         showMessage(QStringLiteral("Save Attachment"),
                     QStringLiteral("An error occurred while trying to save the attachment (") + path
@@ -1151,9 +1210,14 @@ bool EditEmails::saveAttachmentToFile(const EmailRow& e, const EmailAttachment& 
     }
     // A received file never becomes runnable by being saved.
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+    const FileStamp written = stampOf(path);
     const std::optional<QString> stored = registerName(path);
-    if (!stored || !insertDocument(e, matter, *stored, 4, 0))
+    if (!stored)
         return false;
+    if (!insertDocument(e, matter, *stored, 4, 0)) {
+        takeBackWritten(path, before, written, QStringLiteral("Save Attachment"));
+        return false;
+    }
     const QString expanded = AppUtility().ExpandPath(*stored, QStringLiteral("DOCUMENTS"), false);
     if (askYesNo(QStringLiteral("Save Attachment"),
                  QStringLiteral("Do you want to open the file (") + expanded + QStringLiteral(")"), Icon::Question,

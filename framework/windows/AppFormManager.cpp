@@ -134,6 +134,9 @@ bool AppFormManager::TakeCompleted()
         return true;
     }
     const auto report = [this](const Status& s) {
+        // A refusal told otherwise (or asked about again) carries no words.
+        if (s.title.isEmpty() && s.message.isEmpty())
+            return;
         showMessage(s.title.isEmpty() ? windowTitle() : s.title, s.message, Icon::Exclamation);
     };
     if (Status s = validateFields(); !s) {

@@ -34,6 +34,8 @@ int PromptRecorder::message(const PromptMessage& m)
 QString PromptRecorder::chooseFile(const FileChoice& c)
 {
     m_choices.push_back(c);
+    if (m_meanwhile && c.title.contains(m_meanwhileWords))
+        std::exchange(m_meanwhile, {})();
     if (m_files.empty()) {
         ADD_FAILURE() << "unexpected file choice [" << c.title.toStdString() << "]";
         return {};

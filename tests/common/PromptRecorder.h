@@ -22,8 +22,8 @@ public:
 
     void answer(int button) { m_answers.push_back(button); }
     // Runs `meanwhile` once, when a question whose text holds `words` is
-    // asked, before it is answered: what another station does while the
-    // question is open.
+    // asked, or a file is chosen under a title that holds them, before it is
+    // answered: what another station does while the question is open.
     void whileAsked(const QString& words, std::function<void()> meanwhile)
     {
         m_meanwhileWords = words;

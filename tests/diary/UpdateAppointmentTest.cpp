@@ -785,13 +785,15 @@ TEST_F(UpdateAppointmentTest, AnOccurrenceMovedWhileTheSeriesQuestionIsOpenIsAsk
         });
         EXPECT_FALSE(prompts().unansweredLeft());
         const QStringList shown = prompts().shown();
-        ASSERT_GE(shown.size(), 4);
+        ASSERT_GE(shown.size(), 3);
         EXPECT_FALSE(shown[1].contains(QStringLiteral("Second move")));
+        // Asked again in one question that says what happened.
         EXPECT_TRUE(shown[2].contains(QStringLiteral("Another station has moved or removed an occurrence of "
                                                      "\"Chambers meeting\"")))
             << shown[2].toStdString();
-        EXPECT_TRUE(shown[3].contains(QStringLiteral("Moved meeting")) && shown[3].contains("Second move"))
-            << shown[3].toStdString();
+        EXPECT_TRUE(shown[2].contains(QStringLiteral("Moved meeting")) && shown[2].contains("Second move"))
+            << shown[2].toStdString();
+        EXPECT_FALSE(shown.join(u'\n').contains(QStringLiteral("Nothing was saved")));
         // Nothing is deleted that the user did not agree to.
         const bool saved = again == Button::Yes;
         EXPECT_EQ(test::fetched(ctx.file<Appointment>(), Appointment::AppointmentKey, {moved.AppointmentId}).has_value(),
@@ -808,6 +810,56 @@ TEST_F(UpdateAppointmentTest, AnOccurrenceMovedWhileTheSeriesQuestionIsOpenIsAsk
     }
     EXPECT_EQ(test::fetched(ctx.file<Appointment>(), Appointment::AppointmentKey, {series.AppointmentId})->WEEKDAYMASK,
               16);
+}
+
+// The one moved occurrence the question named is deleted by another station
+// while it is open: the change is not saved unasked. The question comes
+// again saying what happened and that none goes now; No keeps the series
+// as it was, Yes saves the change. No message says nothing was saved.
+TEST_F(UpdateAppointmentTest, AnOccurrenceDeletedWhileTheSeriesQuestionIsOpenIsAskedAboutAgain)
+{
+    const int32_t first = wednesdayAhead();
+    const Appointment series = weeklySeries(first);
+    for (const int again : {Button::No, Button::Yes}) {
+        SCOPED_TRACE(again == Button::Yes ? "saved when asked again" : "given up when asked again");
+        for (const AptmntExc& x : exceptions())
+            ASSERT_TRUE(isOk(ctx.relate<AptmntExc>().remove(x)));
+        const Appointment moved = add(first + 8, [](Appointment& a) { a.SUBJECT = QStringLiteral("Moved meeting"); });
+        except(series.AppointmentId, first + 7, [&](AptmntExc& x) { x.EXCEPTIONAPPOINTMENTID = moved.AppointmentId; });
+        prompts().clear();
+        prompts().answer(2);           // all instances
+        prompts().answer(Button::Yes); // the moved occurrence goes
+        prompts().answer(again);       // asked again, with none to go
+        prompts().whileAsked(QStringLiteral("These moved occurrences"), [&] {
+            ThreadContext other(file.path());
+            ASSERT_TRUE(isOk(other.relate<Appointment>().remove(
+                *test::fetched(other.file<Appointment>(), Appointment::AppointmentKey, {moved.AppointmentId}))));
+        });
+        const Appointment stored =
+            *test::fetched(ctx.file<Appointment>(), Appointment::AppointmentKey, {series.AppointmentId});
+        run(Request::Change, stored, {.user = 1, .date = first, .occurrenceDate = first}, [&](UpdateAppointment& f) {
+            f.dayBox(3)->setChecked(false);
+            f.dayBox(4)->setChecked(true);
+            EXPECT_EQ(f.save(), again == Button::Yes);
+            EXPECT_EQ(f.isVisible(), again == Button::No);
+            if (f.isVisible()) {
+                prompts().answer(Button::Yes); // the change is given up
+                f.TakeCancelled();
+            }
+        });
+        EXPECT_FALSE(prompts().unansweredLeft());
+        const QStringList shown = prompts().shown();
+        ASSERT_GE(shown.size(), 3);
+        EXPECT_TRUE(shown[1].contains(QStringLiteral("Moved meeting")));
+        EXPECT_TRUE(shown[2].contains(QStringLiteral("Another station has moved or removed an occurrence of "
+                                                     "\"Chambers meeting\" since this change was prepared.")))
+            << shown[2].toStdString();
+        EXPECT_TRUE(shown[2].contains(QStringLiteral("No moved occurrence is deleted with this change now.")));
+        EXPECT_FALSE(shown.join(u'\n').contains(QStringLiteral("Nothing was saved")));
+        EXPECT_EQ(
+            test::fetched(ctx.file<Appointment>(), Appointment::AppointmentKey, {series.AppointmentId})->WEEKDAYMASK,
+            again == Button::Yes ? 16 : 8);
+    }
 }
 
 // A matter another station deleted while the form was open (it held

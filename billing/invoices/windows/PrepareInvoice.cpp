@@ -306,10 +306,13 @@ void PrepareInvoiceWindow::reloadItems()
 {
     // The order the user arranged survives the reload; what counts as
     // changed is still measured against the order the items load in.
-    const std::vector<InvoiceItemRow> arranged = m_draft.rows;
-    LoadInvoiceItems(context(), m_tagged, m_draft);
-    m_loadedOrder = itemOrder();
-    keepArrangedOrder(m_draft.rows, arranged);
+    std::vector<InvoiceItemRow> asLoaded;
+    m_reloadDue = !reloadInvoiceItems(context(), m_tagged, m_draft, &asLoaded);
+    if (m_reloadDue)
+        return;
+    m_loadedOrder.clear();
+    for (const InvoiceItemRow& r : asLoaded)
+        m_loadedOrder.emplace_back(r.RecordId, r.ItemType);
     m_onCharge->setChecked(m_draft.matter.ONCHARGEDISBURSEMENTGST != 0);
     m_onCharge->setVisible(m_draft.matter.GSTType == GST::Free);
     fillList();
@@ -319,6 +322,12 @@ void PrepareInvoiceWindow::reloadItems()
 
 void PrepareInvoiceWindow::save()
 {
+    // Rows a failed reload left as they were shown are never saved: they are
+    // loaded again first, and the user saves what is listed then.
+    if (m_reloadDue) {
+        reloadItems();
+        return;
+    }
     takeScreenValues();
     if (!confirmInvoiceLimits(m_draft.matter, m_draft.invoice.InvoiceTotal, m_draft.invoice.GST, taxRate(context())))
         return;

@@ -80,6 +80,7 @@ private:
     InvoiceDraft m_draft;
     std::vector<int32_t> m_tagged;
     ItemOrder m_loadedOrder; // the items' order as they were loaded
+    bool m_reloadDue = false; // a reload after a refused save could not read the items
     int32_t m_saved = 0;
     QLineEdit* m_number;
     DateField* m_date;

@@ -8,6 +8,7 @@
 #include "platform/DateTime.h"
 #include "platform/Prompt.h"
 #include "tests/billing/invoices/InvoiceFixture.h"
+#include "tests/common/HeldDataFile.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/ReadRows.h"
 
@@ -316,6 +317,41 @@ TEST_F(InvoicePreparationTest, OpeningRefusesMissingRecordsAndEmptyInvoices)
     EXPECT_NE(saveInvoice(*ctx, empty).outcome, InvoiceSaveResult::Outcome::Saved);
     EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM \"Invoice\" WHERE \"JobCode\" = ?"), job), 0);
     EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM \"Journal\" WHERE \"LinkType\" = 1")), 0);
+}
+
+// A tagged item deleted before the form opens is told and leaves out that
+// one only; a reload that cannot read leaves the draft as it was shown.
+TEST_F(InvoicePreparationTest, AGoneItemLeavesOutOnlyItselfAndAFailedReloadKeepsTheDraft)
+{
+    const int32_t job = addMatter(GST::Exclusive);
+    const int32_t a = addItem(job, 1, 30000, 3000, DateTime::today() - 3);
+    const int32_t b = addItem(job, 1, 10000, 1000, DateTime::today() - 2);
+    const int32_t c = addItem(job, 1, 20000, 2000, DateTime::today() - 1);
+    ASSERT_TRUE(ctx->file<WorkItems>().remove(item(b)).isOk());
+    prompts().clear();
+    InvoiceDraft d = open(job, {a, b, c});
+    EXPECT_EQ(prompts().shown(),
+              QStringList{QStringLiteral("Prepare Invoice|A problem occurred while preparing the invoice, you should "
+                                         "restart the invoice process. If this persists, please contact Zarn support")});
+    std::vector<int32_t> ids;
+    for (const InvoiceItemRow& r : d.rows)
+        ids.push_back(r.RecordId);
+    EXPECT_EQ(ids, (std::vector<int32_t>{0, a, c, 0}));
+    EXPECT_EQ(d.invoice.InvoiceTotal, cents(50000));
+
+    const InvoiceDraft shown = d;
+    ASSERT_TRUE(ctx->close());
+    setBusyTimeout(50);
+    HeldDataFile other(file->path());
+    ASSERT_TRUE(other.held());
+    prompts().clear();
+    EXPECT_FALSE(reloadInvoiceItems(*ctx, {a, b, c}, d));
+    other.release();
+    setBusyTimeout(1000);
+    ASSERT_EQ(prompts().messages().size(), 1u);
+    EXPECT_EQ(prompts().messages()[0].icon, Icon::Exclamation);
+    EXPECT_EQ(d.rows.size(), shown.rows.size());
+    EXPECT_EQ(d.invoice.InvoiceTotal, shown.invoice.InvoiceTotal);
 }
 
 TEST_F(InvoicePreparationTest, InstantInvoiceChecksInOrderAndBillsGSTFreeMattersWithoutGST)

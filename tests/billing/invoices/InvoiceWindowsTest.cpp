@@ -22,6 +22,7 @@
 #include "framework/windows/FormFields.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "platform/DateTime.h"
+#include "platform/Picture.h"
 #include "platform/Prompt.h"
 #include "tests/billing/MatterTabWindow.h"
 #include "tests/billing/invoices/InvoiceFixture.h"
@@ -186,6 +187,58 @@ TEST_F(InvoiceWindowsTest, AReloadAfterARefusedSaveKeepsTheArrangedOrder)
     EXPECT_EQ(item(a).INVOICEORDER, 3);
     const Invoice inv = *test::fetched(ctx->file<Invoice>(), Invoice::InvoiceKey, {item(a).InvoiceCode});
     EXPECT_EQ(inv.GST, cents(500));
+}
+
+// Another station deletes one of the listed items before Save: the reload
+// keeps every item left, in the order the user arranged, and names the one
+// gone; the invoice saved next is of exactly the items shown then.
+TEST_F(InvoiceWindowsTest, AReloadAfterAnItemWasDeletedKeepsEveryItemLeftAndNamesTheGoneOne)
+{
+    const int32_t job = addMatter(GST::Exclusive);
+    const int32_t a = addItem(job, 1, 30000, 3000, DateTime::today() - 3, QStringLiteral("Conference with client"));
+    const int32_t b = addItem(job, 1, 10000, 1000, DateTime::today() - 2, QStringLiteral("Drafting the defence"));
+    const int32_t c = addItem(job, 1, 20000, 2000, DateTime::today() - 1, QStringLiteral("Reading the brief"));
+    TagQueueClass tags;
+    for (const int32_t id : {a, b, c})
+        tags.AddTag(id, {});
+    std::vector<int32_t> afterReload;
+    QString totalAfterReload;
+    QStringList told;
+    prompts().clear();
+    whenShown<PrepareInvoiceWindow>([&](PrepareInvoiceWindow& w) {
+        w.selectRow(3);
+        w.moveSelected(-1); // c above b
+        {
+            ThreadContext other;
+            ASSERT_TRUE(other.file<WorkItems>().remove(item(b)).isOk());
+        }
+        w.save();
+        for (const InvoiceItemRow& r : w.draft().rows)
+            afterReload.push_back(r.RecordId);
+        totalAfterReload = w.totalLabel()->text();
+        told = prompts().shown();
+        w.save();
+    });
+    PrepareInvoice(*ctx, job, tags);
+    settle();
+    EXPECT_EQ(afterReload, (std::vector<int32_t>{0, a, c, 0}));
+    EXPECT_EQ(totalAfterReload, QStringLiteral("$550.00"));
+    ASSERT_EQ(told.size(), 2) << told.join(u'\n').toStdString();
+    EXPECT_EQ(told[0].section(u'|', 0, 0), QStringLiteral("Record Was Not Updated"));
+    const QString gone = Picture(u"@d17").format(int64_t(DateTime::today() - 2)).trimmed()
+                         + QStringLiteral("  Drafting the defence  $100.00");
+    EXPECT_TRUE(told[1].contains(u'|' + gone + u'|')) << told[1].toStdString();
+    EXPECT_FALSE(told[1].contains(QStringLiteral("Conference")) || told[1].contains(QStringLiteral("Reading")));
+    ASSERT_EQ(ctx->GlobalResponse, Response::Completed);
+    const int32_t code = item(a).InvoiceCode;
+    ASSERT_GT(code, 0);
+    EXPECT_EQ(item(c).InvoiceCode, code);
+    EXPECT_EQ(item(a).INVOICEORDER, 2);
+    EXPECT_EQ(item(c).INVOICEORDER, 3);
+    const Invoice inv = *test::fetched(ctx->file<Invoice>(), Invoice::InvoiceKey, {code});
+    EXPECT_EQ(inv.InvoiceTotal, cents(50000));
+    EXPECT_EQ(inv.GST, cents(5000));
+    expectTotalsMatchSQL(job);
 }
 
 TEST_F(InvoiceWindowsTest, TheMatterListStartsTheInstantInvoiceByName)

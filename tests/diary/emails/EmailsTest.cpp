@@ -434,7 +434,7 @@ protected:
     static void SetUpTestSuite()
     {
         QList<QPair<QString, QString>> users;
-        for (int i = 0; i < 12; ++i)
+        for (int i = 0; i < 16; ++i)
             users.push_back({QStringLiteral("counsel%1@chambers.test").arg(i), kPassword});
         server = new DovecotServer(users);
     }
@@ -933,6 +933,55 @@ TEST_F(EmailsWindowTest, EachActionRecordsItsDocument)
     const Status gone = openReceivedEmail(c, QStringLiteral("INBOX/1/999999"));
     EXPECT_FALSE(gone.isOk());
     EXPECT_EQ(gone.message, "Couldn't locate email");
+}
+
+// Another station deletes the matter while the file's name is chosen, or
+// after the file is written and before its register row: either way no file
+// is left behind for an e-mail whose row was refused.
+TEST_F(EmailsWindowTest, NoFileIsLeftForAnEmailWhoseMatterWasDeletedMeanwhile)
+{
+    deliver(message(QStringLiteral("Orders made"), {}), QDateTime::currentDateTime().addSecs(-60));
+    EditEmails* w = openWindow();
+    ASSERT_NE(w, nullptr);
+    const int32_t id = idOf(*w, QStringLiteral("Orders made"));
+    ASSERT_TRUE(w->selectEmail(id));
+    const struct {
+        const char* name;
+        const char* words; // the file choice or question during which the matter goes
+        QString path;
+    } cases[] = {
+        {"GONEMAIL1", "Save Email for", documents + QStringLiteral("orders.eml")},
+        {"GONEMAIL2", "Communications history", outside + QStringLiteral("orders.eml")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ThreadContext own;
+        Matter gone = own.file<Matter>().prime();
+        gone.ShortName = QString::fromLatin1(c.name);
+        gone.Matter = QStringLiteral("Orders of the court");
+        gone.FirmCode = matter.FirmCode;
+        gone.Active = 1;
+        ASSERT_TRUE(own.file<Matter>().insert(gone).isOk());
+        ASSERT_TRUE(QDir().mkpath(AppUtility().GetMatterFolder(strategy, gone.ShortName, firmName)));
+        prompts().clear();
+        prompts().whileAsked(QString::fromLatin1(c.words), [&gone] {
+            ThreadContext other;
+            ASSERT_TRUE(other.relate<Matter>().remove(
+                                                  *test::fetched(other.file<Matter>(), Matter::CodeKey, {gone.JobCode}))
+                            .isOk());
+        });
+        chooseMatterWhenAsked(gone.JobCode);
+        prompts().answerFile(c.path);
+        prompts().answer(Button::Yes); // into the history, when asked
+        EXPECT_EQ(w->saveEmail(), Level::Failed);
+        EXPECT_FALSE(QFile::exists(c.path));
+        EXPECT_TRUE(prompts().shown().contains(QStringLiteral("Matter Not Found|The matter %1 has been deleted by "
+                                                              "another station. Nothing was saved.")
+                                                   .arg(QString::fromLatin1(c.name))))
+            << prompts().shown().join(u'\n').toStdString();
+        prompts().clear();
+    }
+    EXPECT_TRUE(newDocuments().empty());
 }
 
 // While "Select Matter" is open a poll lists a new e-mail and its body is
