@@ -305,9 +305,11 @@ TEST_F(DownloadTest, RetrievingFileSaysDoneOnlyOnceTheWholeResourceArrived)
         EXPECT_EQ(readAll(target), bytes(6144));
         EXPECT_TRUE(seen.indexOf(QRegularExpression(QString::fromLatin1(c.part))) >= 0)
             << seen.join(u'\n').toStdString();
-        for (const QString& s : seen)
-            if (s.section(u'|', 1, 1) == u"100%")
+        for (const QString& s : seen) {
+            if (s.section(u'|', 1, 1) == u"100%") {
                 EXPECT_EQ(s, QStringLiteral("6/6 Kb|100%|100")) << seen.join(u'\n').toStdString();
+            }
+        }
     }
     installTransferMonitorFactory({});
 }
