@@ -500,22 +500,24 @@ bool LettersTemplateEditor::closeDocument(bool mayKeep)
             break;
         if (m_taken != Retake::Held) {
             if (!mayKeep) {
-                showMessage(windowTitle(), takenText() + QStringLiteral("|The changes made in the editor were not saved."),
+                showMessage(windowTitle(),
+                            takenText() + QStringLiteral("|The changes made in the editor were not saved."),
                             Icon::Exclamation);
                 break;
             }
             // Saved over, the other editor's work would be lost unsaid.
             const bool changed = m_taken == Retake::Changed;
-            const int answer = ask(
-                windowTitle(),
-                takenText()
-                    + (changed ? QStringLiteral("||Cancel keeps the editor open with your changes, to copy them or "
+            const int answer =
+                ask(windowTitle(),
+                    takenText()
+                        + (changed
+                               ? QStringLiteral("||Cancel keeps the editor open with your changes, to copy them or "
                                                 "save them under another name from the word processor. Ignore closes "
                                                 "the editor without saving them.")
                                : QStringLiteral("||Retry saves them once it is closed there and still as it was. "
                                                 "Cancel keeps the editor open with your changes. Ignore closes the "
                                                 "editor without saving them.")),
-                Icon::Exclamation, (changed ? 0 : Button::Retry) | Button::Cancel | Button::Ignore, Button::Cancel);
+                    Icon::Exclamation, (changed ? 0 : Button::Retry) | Button::Cancel | Button::Ignore, Button::Cancel);
             if (answer == Button::Cancel)
                 return false;
             if (answer == Button::Ignore)

@@ -114,9 +114,9 @@ private:
     QStringList m_sent;
     bool m_documentOpen = false;
     bool m_readOnly = false;
-    bool m_officeLost = false; // the office ended under the last save
-    TemplateHold m_hold;       // the template as opened or last saved, with its lock
-    bool m_saveFailed = false; // the last save failed: the hold is checked first
+    bool m_officeLost = false;     // the office ended under the last save
+    TemplateHold m_hold;           // the template as opened or last saved, with its lock
+    bool m_saveFailed = false;     // the last save failed: the hold is checked first
     Retake m_taken = Retake::Held; // OpenElsewhere or Changed: another editor has it
     bool m_insertion = true;
     QComboBox* m_category;

@@ -108,8 +108,8 @@ bool removeStaleLock(const OfficeLock& lock, QString* why);
 // What an editor holds of its template once it opened or saved it: the
 // template's bytes as they were then, and the lock its office keeps.
 struct TemplateHold {
-    QByteArray digest;               // SHA-256 of the template's bytes; empty: not there
-    std::optional<OfficeLock> lock;  // the office's lock as read
+    QByteArray digest;              // SHA-256 of the template's bytes; empty: not there
+    std::optional<OfficeLock> lock; // the office's lock as read
 };
 // The template and its lock as they are now.
 TemplateHold holdOf(const QString& document);

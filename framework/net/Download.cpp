@@ -84,7 +84,7 @@ struct Receiver {
     QByteArray* buffer = nullptr; // FetchUrl reads into memory
     qint64 limit = 0;
     std::atomic<qint64> received{0};
-    std::atomic<qint64> announced{0}; // the size the server gave; 0: none
+    std::atomic<qint64> announced{0};  // the size the server gave; 0: none
     std::atomic<bool> answered{false}; // the server's reply has begun
     bool writeFailed = false;
     bool tooLong = false;

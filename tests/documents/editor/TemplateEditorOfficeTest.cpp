@@ -13,8 +13,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
-#include <QSysInfo>
 #include <QPushButton>
+#include <QSysInfo>
 #include <QTreeWidget>
 #include <QUrl>
 

@@ -263,9 +263,9 @@ TEST_F(DownloadTest, NoConnectionIsNotAvailable)
 // the bytes that arrived show, and the bar runs without a share.
 TEST_F(DownloadTest, RetrievingFileSaysDoneOnlyOnceTheWholeResourceArrived)
 {
-    HttpTestServer slow({{QStringLiteral("/sized"), {.body = bytes(6144), .trickleMs = 300, .burstBytes = 1536}},
-                         {QStringLiteral("/unsized"),
-                          {.body = bytes(6144), .trickleMs = 300, .burstBytes = 1536, .noLength = true}}});
+    HttpTestServer slow(
+        {{QStringLiteral("/sized"), {.body = bytes(6144), .trickleMs = 300, .burstBytes = 1536}},
+         {QStringLiteral("/unsized"), {.body = bytes(6144), .trickleMs = 300, .burstBytes = 1536, .noLength = true}}});
     struct Case {
         const char* path;
         const char* part; // "bytes|done|bar maximum" while part has arrived
@@ -292,8 +292,7 @@ TEST_F(DownloadTest, RetrievingFileSaysDoneOnlyOnceTheWholeResourceArrived)
                         figures[1] = shown->text();
                 }
                 const QProgressBar* bar = w->findChild<QProgressBar*>();
-                const QString now =
-                    figures[0] + u'|' + figures[1] + u'|' + QString::number(bar ? bar->maximum() : -1);
+                const QString now = figures[0] + u'|' + figures[1] + u'|' + QString::number(bar ? bar->maximum() : -1);
                 if (seen.isEmpty() || seen.back() != now)
                     seen << now;
             }
