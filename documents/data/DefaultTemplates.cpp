@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "platform/Paths.h"
 #include "platform/UserFiles.h"
@@ -30,8 +31,12 @@ Status installDefaultTemplates(const QString& templatesFolder, const QString& sh
         const QString target = to.filePath(name);
         if (QFile::exists(target) || !QFile::exists(from.filePath(name)))
             continue;
-        if (!QDir().mkpath(to.absolutePath()) || !copyUserFile(from.filePath(name), target, nullptr)) {
-            QFile::remove(target);
+        // The copy is written aside and put in place only where no file has
+        // the name, so it never leaves part of a template nor replaces one:
+        // a target there now is another station's finished copy, and kept.
+        QString why;
+        if (!QDir().mkpath(to.absolutePath())
+            || (!copyUserFile(from.filePath(name), target, &why) && !QFileInfo::exists(target))) {
             return Status::fail(Status::Code::IoError, QStringLiteral("Templates"),
                                 QStringLiteral("The template ") + name + QStringLiteral(" could not be copied into ")
                                     + QDir::toNativeSeparators(templatesFolder) + QStringLiteral("."));

@@ -301,6 +301,8 @@ void LettersTemplateEditor::startWordProcessor()
         return;
     }
     m_documentOpen = true;
+    if (!m_readOnly)
+        m_hold = holdOf(m_file);
     if (hasDisplay())
         m_word->call(QStringLiteral("SetVisible"), {Value::boolean(true)});
     m_waiting->hide();
@@ -425,8 +427,25 @@ bool LettersTemplateEditor::callWord(const QString& member, const QList<Value>& 
 
 bool LettersTemplateEditor::saveTemplate(QString* why)
 {
-    if (callWord(QStringLiteral("SaveDoc"), {Value(m_file)}, why))
+    if (m_taken == Retake::Changed) {
+        if (why)
+            *why = QStringLiteral("another word processor has saved the template");
+        return false;
+    }
+    if (m_saveFailed && m_documentOpen) {
+        m_taken = retakeTemplate(m_file, m_hold, why);
+        if (m_taken != Retake::Held) {
+            if (m_taken == Retake::Failed)
+                m_taken = Retake::Held; // told as the failed save it is
+            return false;
+        }
+    }
+    if (callWord(QStringLiteral("SaveDoc"), {Value(m_file)}, why)) {
+        m_saveFailed = false;
+        m_hold = holdOf(m_file);
         return true;
+    }
+    m_saveFailed = true;
     // A save that ended the office (it did not finish in time), or an office
     // that had died: what was typed since the last save went with it.
     m_officeLost = m_word->call(QStringLiteral("OfficeRunning")).text() == u"0";
@@ -439,8 +458,26 @@ QString LettersTemplateEditor::lostText() const
                           "lost; the template is as it was saved last.");
 }
 
+QString LettersTemplateEditor::takenText() const
+{
+    const QString name = QFileInfo(m_file).fileName();
+    if (m_taken == Retake::Changed)
+        return QStringLiteral("The template ") + name
+               + QStringLiteral(" was saved by another template editor or word processor after a save here failed, "
+                                "so your changes have not been saved over it: what was saved there is kept.");
+    const std::optional<OfficeLock> lock = officeLockOf(m_file);
+    const QString where = !lock || lock->host.isEmpty() || lock->thisHost
+                              ? QStringLiteral("on this computer")
+                              : QStringLiteral("on the computer ") + lock->host;
+    return QStringLiteral("The template ") + name
+           + QStringLiteral(" was opened in another template editor or word processor ") + where
+           + QStringLiteral(" after a save here failed, so your changes have not been saved over it.");
+}
+
 void LettersTemplateEditor::reopenAfterLostOffice()
 {
+    m_saveFailed = false;
+    m_taken = Retake::Held;
     m_documentOpen = false;
     m_readOnly = false;
     m_create = false;
@@ -461,6 +498,32 @@ bool LettersTemplateEditor::closeDocument(bool mayKeep)
         QString why;
         if (saveTemplate(&why))
             break;
+        if (m_taken != Retake::Held) {
+            if (!mayKeep) {
+                showMessage(windowTitle(),
+                            takenText() + QStringLiteral("|The changes made in the editor were not saved."),
+                            Icon::Exclamation);
+                break;
+            }
+            // Saved over, the other editor's work would be lost unsaid.
+            const bool changed = m_taken == Retake::Changed;
+            const int answer =
+                ask(windowTitle(),
+                    takenText()
+                        + (changed
+                               ? QStringLiteral("||Cancel keeps the editor open with your changes, to copy them or "
+                                                "save them under another name from the word processor. Ignore closes "
+                                                "the editor without saving them.")
+                               : QStringLiteral("||Retry saves them once it is closed there and still as it was. "
+                                                "Cancel keeps the editor open with your changes. Ignore closes the "
+                                                "editor without saving them.")),
+                    Icon::Exclamation, (changed ? 0 : Button::Retry) | Button::Cancel | Button::Ignore, Button::Cancel);
+            if (answer == Button::Cancel)
+                return false;
+            if (answer == Button::Ignore)
+                break;
+            continue;
+        }
         const QString text = QStringLiteral("The template ") + m_file + QStringLiteral(" could not be saved")
                              + (why.isEmpty() ? QString() : QStringLiteral(" (") + why + QLatin1Char(')'))
                              + QLatin1Char('.');
@@ -490,6 +553,10 @@ bool LettersTemplateEditor::closeDocument(bool mayKeep)
     m_documentOpen = false;
     m_word->call(QStringLiteral("StopWord"));
     m_word.reset();
+    // A lock made again after a failed save is not the office's to remove.
+    if (m_hold.lock)
+        removeOwnLock(*m_hold.lock);
+    m_hold = {};
     return true;
 }
 
@@ -631,6 +698,12 @@ QString LettersTemplateEditor::explainTemplate()
         return {};
     // The explanation is of the template as saved: a failed save makes none.
     if (QString why; m_word && m_documentOpen && !m_readOnly && !saveTemplate(&why)) {
+        if (m_taken != Retake::Held) {
+            showMessage(windowTitle(),
+                        takenText() + QStringLiteral(" It was not explained; your changes are still in the editor."),
+                        Icon::Exclamation);
+            return {};
+        }
         const QString text = QStringLiteral("The template ") + m_file + QStringLiteral(" could not be saved")
                              + (why.isEmpty() ? QString() : QStringLiteral(" (") + why + QLatin1Char(')'))
                              + QStringLiteral(", so it was not explained.|");

@@ -87,8 +87,12 @@ private:
     // when the call failed or the control reported a failure of it.
     bool callWord(const QString& member, const QList<automation::Value>& args, QString* why,
                   automation::CallResult* answer = nullptr);
-    // Saves the template; false with the reason when it was not saved.
+    // Saves the template; false with the reason when it was not saved. After
+    // a failed save it first makes sure the editor still holds the template:
+    // one another editor opened or saved meanwhile is not saved over.
     bool saveTemplate(QString* why);
+    // Says that another editor has the template, so nothing was saved to it.
+    QString takenText() const;
     // What is lost when the office stopped under a save.
     QString lostText() const;
     // Starts another office on the template as it was last saved.
@@ -110,7 +114,10 @@ private:
     QStringList m_sent;
     bool m_documentOpen = false;
     bool m_readOnly = false;
-    bool m_officeLost = false; // the office ended under the last save
+    bool m_officeLost = false;     // the office ended under the last save
+    TemplateHold m_hold;           // the template as opened or last saved, with its lock
+    bool m_saveFailed = false;     // the last save failed: the hold is checked first
+    Retake m_taken = Retake::Held; // OpenElsewhere or Changed: another editor has it
     bool m_insertion = true;
     QComboBox* m_category;
     QTreeWidget* m_list;

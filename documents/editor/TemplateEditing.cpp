@@ -1,10 +1,13 @@
 #include "documents/editor/TemplateEditing.h"
 
+#include <netdb.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -412,11 +415,40 @@ QStringList lockFields(const QString& text)
     return fields;
 }
 
-bool sameHost(const QString& a, const QString& b)
+// The names this computer has in an office's lock: its host name and, when
+// that has no domain, the full name it resolves to, as an office may write
+// it. Other computers may share a first label ("reception.branch-two"), so
+// only a whole name counts.
+const QStringList& thisHostNames()
 {
-    const auto first = [](const QString& h) { return h.section(u'.', 0, 0); };
-    return !a.isEmpty() && !b.isEmpty()
-           && (a.compare(b, Qt::CaseInsensitive) == 0 || first(a).compare(first(b), Qt::CaseInsensitive) == 0);
+    static const QStringList names = [] {
+        QStringList n;
+        const auto add = [&n](const QString& name) {
+            if (!name.isEmpty() && !n.contains(name, Qt::CaseInsensitive))
+                n << name;
+        };
+        char own[256] = {};
+        if (::gethostname(own, sizeof own - 1) == 0)
+            add(QString::fromLocal8Bit(own));
+        add(QSysInfo::machineHostName());
+        if (own[0] != 0 && !std::strchr(own, '.')) {
+            addrinfo hints{};
+            hints.ai_flags = AI_CANONNAME;
+            addrinfo* found = nullptr;
+            if (::getaddrinfo(own, nullptr, &hints, &found) == 0) {
+                if (found && found->ai_canonname)
+                    add(QString::fromLocal8Bit(found->ai_canonname));
+                ::freeaddrinfo(found);
+            }
+        }
+        return n;
+    }();
+    return names;
+}
+
+bool isThisHost(const QString& host)
+{
+    return !host.isEmpty() && thisHostNames().contains(host, Qt::CaseInsensitive);
 }
 
 bool processRunning(qint64 pid)
@@ -499,9 +531,90 @@ std::optional<OfficeLock> officeLockOf(const QString& document)
     lock.user = f.value(1).trimmed();
     lock.host = f.value(2).trimmed();
     lock.profile = f.value(4).trimmed();
-    lock.thisHost = sameHost(lock.host, QSysInfo::machineHostName());
+    lock.thisHost = isThisHost(lock.host);
     lock.gone = lock.thisHost && editorOfficeEnded(lock.profile);
     return lock;
+}
+
+namespace {
+
+bool sameHolder(const OfficeLock& a, const OfficeLock& b)
+{
+    return a.user == b.user && a.host == b.host && a.profile == b.profile && !a.profile.isEmpty();
+}
+
+} // namespace
+
+TemplateHold holdOf(const QString& document)
+{
+    TemplateHold hold;
+    QString why;
+    if (const std::optional<QByteArray> bytes = readUserFile(document, &why))
+        hold.digest = QCryptographicHash::hash(*bytes, QCryptographicHash::Sha256);
+    hold.lock = officeLockOf(document);
+    return hold;
+}
+
+Retake retakeTemplate(const QString& document, const TemplateHold& held, QString* why)
+{
+    const auto say = [why](const QString& text) {
+        if (why)
+            *why = text;
+    };
+    std::optional<OfficeLock> now = officeLockOf(document);
+    bool made = false;
+    if (!now && held.lock) {
+        QFile lock(held.lock->file);
+        QString error;
+        if (openUserFile(lock, QIODevice::WriteOnly | QIODevice::NewOnly, &error)) {
+            made = lock.write(held.lock->bytes) == held.lock->bytes.size() && lock.flush();
+            if (!made) {
+                error = lock.errorString();
+                lock.close();
+                lock.remove();
+                say(error);
+                return Retake::Failed;
+            }
+            lock.close();
+        } else if (!QFileInfo::exists(held.lock->file)) {
+            say(error);
+            return Retake::Failed;
+        }
+        // Made by another office in the meantime: read as it is.
+        if (!made)
+            now = officeLockOf(document);
+    }
+    if (now && !(held.lock && sameHolder(*now, *held.lock))) {
+        say(QStringLiteral("another word processor has the template open"));
+        return Retake::OpenElsewhere;
+    }
+    // A template no longer there holds nobody's work; one that is there
+    // must be the one held.
+    if (QFileInfo::exists(document)) {
+        QString error;
+        const std::optional<QByteArray> bytes = readUserFile(document, &error);
+        if (!bytes) {
+            if (made)
+                removeOwnLock(*held.lock);
+            say(error);
+            return Retake::Failed;
+        }
+        if (QCryptographicHash::hash(*bytes, QCryptographicHash::Sha256) != held.digest) {
+            // Nothing more is saved to it from this editor.
+            if (held.lock)
+                removeOwnLock(*held.lock);
+            say(QStringLiteral("another word processor has saved the template"));
+            return Retake::Changed;
+        }
+    }
+    return Retake::Held;
+}
+
+void removeOwnLock(const OfficeLock& own)
+{
+    const std::optional<OfficeLock> now = officeLockOf(own.document);
+    if (now && sameHolder(*now, own))
+        QFile::remove(now->file);
 }
 
 bool removeStaleLock(const OfficeLock& lock, QString* why)

@@ -105,6 +105,32 @@ std::optional<OfficeLock> officeLockOf(const QString& document);
 // is still gone; false with the reason otherwise.
 bool removeStaleLock(const OfficeLock& lock, QString* why);
 
+// What an editor holds of its template once it opened or saved it: the
+// template's bytes as they were then, and the lock its office keeps.
+struct TemplateHold {
+    QByteArray digest;              // SHA-256 of the template's bytes; empty: not there
+    std::optional<OfficeLock> lock; // the office's lock as read
+};
+// The template and its lock as they are now.
+TemplateHold holdOf(const QString& document);
+
+// Where a template stands after a failed save, before the next one.
+enum class Retake {
+    Held,          // its lock is the editor's office's and the template as held
+    OpenElsewhere, // another office holds its lock
+    Changed,       // the template was written since it was held
+    Failed,        // its lock could not be made again (as a failed save: the folder)
+};
+// A failed save may have let the office drop its lock, so another editor may
+// have opened or saved the template since. Makes the lock again when none is
+// there (the office's own bytes, made only where no file has its name),
+// then compares the template with what was held; `why` says what stopped it.
+// A template changed meanwhile keeps no lock of the editor's.
+Retake retakeTemplate(const QString& document, const TemplateHold& held, QString* why);
+// Removes the document's lock when it is still `own`'s (the same user,
+// computer and office profile): an ended editor's lock, or one made again.
+void removeOwnLock(const OfficeLock& own);
+
 // The switches of an editor run: "file=" and "create=true".
 struct EditorStart {
     QString file;

@@ -84,6 +84,7 @@ struct Receiver {
     QByteArray* buffer = nullptr; // FetchUrl reads into memory
     qint64 limit = 0;
     std::atomic<qint64> received{0};
+    std::atomic<qint64> announced{0};  // the size the server gave; 0: none
     std::atomic<bool> answered{false}; // the server's reply has begun
     bool writeFailed = false;
     bool tooLong = false;
@@ -171,9 +172,10 @@ size_t onHeader(char*, size_t size, size_t count, void* user)
     return size * count;
 }
 
-int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+int onProgress(void* user, curl_off_t total, curl_off_t, curl_off_t, curl_off_t)
 {
     auto* r = static_cast<Receiver*>(user);
+    r->announced = qint64(std::max<curl_off_t>(total, 0));
     if (r->cancel && *r->cancel)
         return 1;
     return r->clock.isValid() && r->tooSlow() ? 1 : 0;
@@ -217,12 +219,16 @@ long responseCode(CURL* h)
 
 int DownloadProgress::percent() const
 {
+    if (!sizeKnown())
+        return 0;
     const qint64 e = std::max(expected, received);
-    return e > 0 ? int((received * 100 + e / 2) / e) : 0;
+    return int((received * 100 + e / 2) / e);
 }
 
 QString DownloadProgress::bytesText() const
 {
+    if (!sizeKnown())
+        return QStringLiteral("%1 Kb").arg((received + 512) / 1024);
     const qint64 e = std::max(expected, received);
     return QStringLiteral("%1/%2 Kb").arg((received + 512) / 1024).arg((e + 512) / 1024);
 }
@@ -235,7 +241,7 @@ QString DownloadProgress::speedText() const
 
 QString DownloadProgress::percentText() const
 {
-    return QStringLiteral("%1%").arg(percent(), 3);
+    return sizeKnown() ? QStringLiteral("%1%").arg(percent(), 3) : QString();
 }
 
 QString downloadFolder()
@@ -304,12 +310,7 @@ Level Download::run()
     QElapsedTimer clock;
     clock.start();
     bool downloading = false;
-    const CURLcode rc = net::performInBackground(h, [&] {
-        if (window && window->cancelRequested())
-            m_cancel = true;
-        const DownloadProgress p{.received = receiver.received,
-                                 .expected = m_expected,
-                                 .elapsed = clock.elapsed() / 10};
+    const auto show = [&](const DownloadProgress& p) {
         if (m_sink) {
             m_sink(p.percent());
         } else if (window) {
@@ -317,13 +318,22 @@ Level Download::run()
                 downloading = true;
                 window->setStatus(QStringLiteral("Downloading"));
             }
-            window->setProgress(p.percent());
+            window->setProgress(p.sizeKnown() ? p.percent() : -1);
             window->setFigures(p.bytesText(), p.speedText(), p.percentText());
         }
+    };
+    const CURLcode rc = net::performInBackground(h, [&] {
+        if (window && window->cancelRequested())
+            m_cancel = true;
+        show({.received = receiver.received,
+              .expected = m_expected > 0 ? m_expected : receiver.announced.load(),
+              .elapsed = clock.elapsed() / 10});
     });
 
     const long code = responseCode(h);
     if (rc == CURLE_OK && code >= 200 && code < 300) {
+        // Whole now: what arrived is its size.
+        show({.received = receiver.received, .expected = receiver.received, .elapsed = clock.elapsed() / 10});
         if (!file.commit()) {
             showMessage(QString(), QStringLiteral("WriteFile failed"));
             return Level::Failed;

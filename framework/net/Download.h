@@ -11,16 +11,18 @@ namespace zarn {
 
 // Figures of a running download as the "Retrieving File" window shows them.
 // The expected size grows with what has arrived, so the bar never passes 100,
-// and nothing is divided by zero.
+// and nothing is divided by zero. With no size known nothing says how much is
+// left: the bytes that arrived, and no share of a whole.
 struct DownloadProgress {
     qint64 received = 0;
-    qint64 expected = 0; // as given by the caller; 0 when not known
+    qint64 expected = 0; // as given by the caller or announced by the server; 0 when not known
     qint64 elapsed = 0;  // hundredths of a second since the start
 
-    int percent() const;         // 0..100
-    QString bytesText() const;   // "12/40 Kb"
+    bool sizeKnown() const { return expected > 0; }
+    int percent() const;         // 0..100; 0 with no size known
+    QString bytesText() const;   // "12/40 Kb"; "12 Kb" with no size known
     QString speedText() const;   // "35k/s"
-    QString percentText() const; // " 30%"
+    QString percentText() const; // " 30%"; blank with no size known
 };
 
 // Where a download goes when the caller names no target: the data folder's
@@ -43,7 +45,8 @@ class Download {
 public:
     Download(QString address, QString target);
 
-    // The expected size drives the bar until the resource outgrows it.
+    // The expected size drives the bar until the resource outgrows it;
+    // without one, the size the server announces does.
     void setExpectedSize(qint64 bytes) { m_expected = bytes; }
     // A bar of the caller's window to drive (0..100) in place of the
     // "Retrieving File" window.

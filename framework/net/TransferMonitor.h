@@ -17,7 +17,7 @@ public:
     virtual ~TransferMonitor() = default;
 
     virtual void setStatus(const QString& text) = 0; // the status line
-    virtual void setProgress(int percent) = 0;       // 0..100
+    virtual void setProgress(int percent) = 0;       // 0..100; below 0: how much is left is not known
     virtual void appendLog(const QString& line) { Q_UNUSED(line); }
     // Download figures as shown: "12/40 Kb", "35k/s", " 30%".
     virtual void setFigures(const QString& bytes, const QString& speed, const QString& percent)

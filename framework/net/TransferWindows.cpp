@@ -109,6 +109,12 @@ void RetrievingFileWindow::setStatus(const QString& text)
 
 void RetrievingFileWindow::setProgress(int percent)
 {
+    // With no size known the bar only shows that the download is running.
+    if (percent < 0) {
+        m_bar->setRange(0, 0);
+        return;
+    }
+    m_bar->setRange(0, 100);
     m_bar->setValue(percent);
 }
 

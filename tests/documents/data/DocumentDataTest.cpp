@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <latch>
+#include <thread>
+
+#include <QDir>
+#include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include "costing/pricing/TimeEntryPrice.h"
 #include "dictionary/TableNames.h"
+#include "documents/data/DefaultTemplates.h"
 #include "documents/data/DocumentGeneratorClass.h"
 #include "tests/common/HeldDataFile.h"
 #include "tests/common/PromptRecorder.h"
@@ -477,4 +485,45 @@ TEST_F(DocumentData, BestAddressPrefersDxThenPostalThenStreet)
     c.DX = QStringLiteral("1234");
     c.DXSUBURB = QStringLiteral("Sydney");
     EXPECT_EQ(DocumentGeneratorClass::GetContactBestAddress(c), QStringLiteral("DX 1234      Sydney"));
+}
+
+// Stations preparing one new templates folder at once: each shipped template
+// ends up there whole, whichever station's copy put it in place, and none is
+// told of a failure.
+TEST(DefaultTemplatesTest, StationsPreparingOneFolderAtOnceKeepEveryTemplate)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString shipped = dir.filePath(QStringLiteral("shipped"));
+    ASSERT_TRUE(QDir().mkpath(shipped));
+    QStringList names = defaultTemplateNames();
+    for (const QString& name : names) {
+        QFile f(shipped + u'/' + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(1 << 20, name.at(0).toLatin1()) + name.toUtf8());
+    }
+    names.sort();
+    constexpr int kStations = 4;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const QString folder = dir.filePath(QStringLiteral("Templates %1").arg(round));
+        std::atomic<int> failed{0};
+        std::latch start(kStations);
+        std::vector<std::thread> stations;
+        for (int i = 0; i < kStations; ++i)
+            stations.emplace_back([&] {
+                start.arrive_and_wait();
+                if (!installDefaultTemplates(folder, shipped).isOk())
+                    ++failed;
+            });
+        for (std::thread& t : stations)
+            t.join();
+        EXPECT_EQ(failed, 0);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), names);
+        for (const QString& name : names) {
+            QFile got(folder + u'/' + name), want(shipped + u'/' + name);
+            ASSERT_TRUE(want.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(got.open(QIODevice::ReadOnly) && got.readAll() == want.readAll()) << name.toStdString();
+        }
+    }
 }

@@ -277,6 +277,9 @@ TEST(OfficeLocks, TheHolderIsReadAndOnlyAnEndedEditorsLockGoes)
          true, true},
         {"the same office on another computer", u",ann,chambers-2,16.12.2026 07:00," + endedOffice + u';', "ann",
          QStringLiteral("chambers-2"), false, false},
+        {"another computer whose name begins as this one's",
+         u",ann," + here.section(u'.', 0, 0) + u".branch-two.example,16.12.2026 07:00," + endedOffice + u';', "ann",
+         here.section(u'.', 0, 0) + QStringLiteral(".branch-two.example"), false, false},
         {"a word processor of the user's own", u",ann," + here + u",16.12.2026 07:00,file:///home/ann/.config/office;",
          "ann", here, true, false},
         {"a name with a comma", u",Lee\\, Ann," + here + u",16.12.2026 07:00,file:///x;", "Lee, Ann", here, true,
@@ -313,6 +316,71 @@ TEST(OfficeLocks, TheHolderIsReadAndOnlyAnEndedEditorsLockGoes)
     QString why;
     EXPECT_FALSE(removeStaleLock(*stale, &why));
     EXPECT_TRUE(QFileInfo::exists(stale->file));
+}
+
+// After a failed save: the lock is made again where none is left and the
+// template is as held; another office's lock, or a template saved since,
+// stops the next save, and a template saved since keeps no lock of ours.
+TEST(OfficeLocks, AfterAFailedSaveTheTemplateIsTakenAgainOnlyAsItWasHeld)
+{
+    QTemporaryDir dir;
+    const QString document = dir.filePath(QStringLiteral("Letter.dot"));
+    const QString lockFile = dir.filePath(officeLockName(document));
+    const QString here = QSysInfo::machineHostName();
+    const QByteArray ours = (u",ann," + here + u",16.12.2026 07:00,file:///tmp/zarn-office-0/1-1-1/profile;").toUtf8();
+    const QByteArray theirs = (u",bob," + here + u",16.12.2026 07:05,file:///home/bob/.config/office;").toUtf8();
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    struct Case {
+        const char* what;
+        QByteArray lockNow; // empty: none
+        QByteArray bodyNow; // empty: the template is gone
+        Retake result;
+        QByteArray lockAfter; // empty: none
+    };
+    const Case cases[] = {
+        {"the lock dropped, the template as held", {}, "held", Retake::Held, ours},
+        {"the lock still ours", ours, "held", Retake::Held, ours},
+        {"the template gone", {}, {}, Retake::Held, ours},
+        {"another office holds it", theirs, "held", Retake::OpenElsewhere, theirs},
+        {"saved by another office since", {}, "saved there", Retake::Changed, {}},
+        {"saved since, our lock left", ours, "saved there", Retake::Changed, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write(document, "held");
+        write(lockFile, ours);
+        const TemplateHold held = holdOf(document);
+        ASSERT_TRUE(held.lock);
+        QFile::remove(lockFile);
+        if (!c.lockNow.isEmpty())
+            write(lockFile, c.lockNow);
+        if (c.bodyNow.isEmpty())
+            QFile::remove(document);
+        else
+            write(document, c.bodyNow);
+        QString why;
+        EXPECT_EQ(retakeTemplate(document, held, &why), c.result) << why.toStdString();
+        QFile lock(lockFile);
+        EXPECT_EQ(lock.open(QIODevice::ReadOnly) ? lock.readAll() : QByteArray(), c.lockAfter);
+        QFile::remove(lockFile);
+    }
+
+    // A folder that is not there (yet) takes no lock: the save fails as such.
+    const QString share = dir.filePath(QStringLiteral("share"));
+    ASSERT_TRUE(QDir().mkpath(share));
+    const QString shared = share + QStringLiteral("/Letter.dot");
+    write(shared, "held");
+    write(share + u'/' + officeLockName(shared), ours);
+    const TemplateHold held = holdOf(shared);
+    ASSERT_TRUE(QDir().rename(share, dir.filePath(QStringLiteral("away"))));
+    QString why;
+    EXPECT_EQ(retakeTemplate(shared, held, &why), Retake::Failed);
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(share));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -13,6 +14,7 @@
 #include <QMdiSubWindow>
 #include <QProcess>
 #include <QPushButton>
+#include <QSysInfo>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -272,6 +274,82 @@ TEST_F(TemplateEditorOfficeTest, ASaveIntoAFolderThatIsGoneIsToldAndRetriedWhenI
     QDir(away).removeRecursively();
 }
 
+// A save refused (the template's folder went away and was made again without
+// its lock) and Cancel: a second editor then opens the template for editing.
+// The first editor saves nothing over it: Explain Template while the second
+// has it open, and Close once the second has saved, are told and write
+// nothing; what the second typed stays.
+TEST_F(TemplateEditorOfficeTest, AfterARefusedSaveAnotherEditorsWorkIsNeverSavedOver)
+{
+    QMdiArea area;
+    AppThreadManagerClass tm;
+    installAppThreadManager(&tm);
+    tm.setMdiArea(&area);
+    registerTemplateEditorWindows(tm);
+    const QString folder = TestOffice::get().folder() + QStringLiteral("/Refused Share");
+    const QString away = folder + QStringLiteral(" Away");
+    QDir(folder).removeRecursively();
+    QDir(away).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/Refused Letter.dot");
+    writeTemplate(file, QStringLiteral("Kept body"));
+    ASSERT_EQ(tm.StartProcedureByName(QStringLiteral("LettersTemplateEditor"), {file, false}), StartResult::Opened);
+    auto* first = area.subWindowList().front()->findChild<LettersTemplateEditor*>();
+    ASSERT_NE(first, nullptr);
+    first->startWordProcessor();
+    ASSERT_FALSE(first->readOnly());
+    first->sendText(QStringLiteral("A-LINE\r"));
+
+    ASSERT_TRUE(QDir().rename(folder, away));
+    prompts().clear();
+    prompts().answer(Button::Cancel);
+    first->button(QStringLiteral("Close"))->click();
+    EXPECT_FALSE(prompts().unansweredLeft());
+    ASSERT_EQ(area.subWindowList().size(), 1);
+    // The folder is made again with the template as it was, and no lock.
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::copy(away + QStringLiteral("/Refused Letter.dot"), file));
+
+    prompts().clear();
+    {
+        LettersTemplateEditor second(file, false);
+        ASSERT_EQ(second.Init(), Level::Done);
+        second.startWordProcessor();
+        ASSERT_FALSE(second.readOnly());
+        second.sendText(QStringLiteral("B-LINE\r"));
+
+        EXPECT_TRUE(first->explainTemplate().isEmpty());
+        ASSERT_EQ(prompts().messages().size(), 1u) << prompts().shown().join(u'\n').toStdString();
+        EXPECT_TRUE(prompts().messages()[0].text.startsWith(
+            u"The template Refused Letter.dot was opened in another template editor or word processor"))
+            << prompts().messages()[0].text.toStdString();
+        second.Kill();
+    }
+    EXPECT_EQ(bodyLines(file), (QStringList{"B-LINE", "Kept body"}));
+
+    // Saved there since: no Retry is offered; Cancel keeps the editor and
+    // its text, Ignore closes it without saving.
+    prompts().clear();
+    prompts().answer(Button::Cancel);
+    prompts().answer(Button::Ignore);
+    first->button(QStringLiteral("Close"))->click();
+    EXPECT_TRUE(first->control()->call("ReadAllText").text().contains(u"A-LINE"));
+    first->button(QStringLiteral("Close"))->click();
+    EXPECT_FALSE(prompts().unansweredLeft());
+    ASSERT_EQ(prompts().messages().size(), 2u) << prompts().shown().join(u'\n').toStdString();
+    for (const auto& m : prompts().messages()) {
+        EXPECT_TRUE(m.text.startsWith(u"The template Refused Letter.dot was saved by another template editor"))
+            << m.text.toStdString();
+        EXPECT_FALSE(m.buttons & Button::Retry);
+    }
+    EXPECT_TRUE(waitUntil([&area] { return area.subWindowList().isEmpty(); }, "the editor to close"));
+    EXPECT_EQ(bodyLines(file), (QStringList{"B-LINE", "Kept body"}));
+    EXPECT_FALSE(officeLockOf(file));
+    installAppThreadManager(nullptr);
+    QDir(folder).removeRecursively();
+    QDir(away).removeRecursively();
+}
+
 // An editor's office killed with the template open leaves its lock: the next
 // editor names the lock file, opens read-only when the user says No, and for
 // editing when the user agrees.
@@ -322,6 +400,41 @@ TEST_F(TemplateEditorOfficeTest, ALockLeftByAKilledOfficeIsNamedAndGoesWhenTheUs
     prompts().clear();
     crashed.Kill();
     EXPECT_FALSE(officeLockOf(file));
+}
+
+// A lock written on another computer whose name begins as this one's, naming
+// an office folder that is not on this computer, is never taken for a stale
+// one: the template opens read-only with nothing offered, and the lock stays.
+TEST_F(TemplateEditorOfficeTest, ALockOfAComputerSharingThisOnesFirstLabelIsNeverOffered)
+{
+    const QString file = TestOffice::get().folder() + QStringLiteral("/Editor Branch.dot");
+    writeTemplate(file, QStringLiteral("Branch body"));
+    const QString host = QSysInfo::machineHostName().section(u'.', 0, 0) + QStringLiteral(".branch-two.example");
+    const QString office =
+        QUrl::fromLocalFile(QDir::tempPath() + QStringLiteral("/zarn-office-%1/999999999-1-2/profile").arg(getuid()))
+            .toString();
+    const QByteArray lockBytes = (u",ann," + host + u",16.12.2026 07:00," + office + u';').toUtf8();
+    const QString lockFile = QFileInfo(file).absoluteDir().filePath(officeLockName(file));
+    {
+        QFile lock(lockFile);
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        lock.write(lockBytes);
+    }
+    prompts().clear();
+    {
+        LettersTemplateEditor editor(file, false);
+        ASSERT_EQ(editor.Init(), Level::Done);
+        editor.startWordProcessor();
+        EXPECT_TRUE(editor.readOnly());
+        ASSERT_EQ(prompts().messages().size(), 1u) << prompts().shown().join(u'\n').toStdString();
+        EXPECT_TRUE(prompts().messages()[0].text.contains(u"on the computer " + host))
+            << prompts().messages()[0].text.toStdString();
+        editor.sendText(QStringLiteral("Not saved\r"));
+        editor.Kill();
+    }
+    EXPECT_EQ(bytesOf(lockFile), lockBytes);
+    ASSERT_TRUE(QFile::remove(lockFile));
+    EXPECT_EQ(bodyLines(file), QStringList{QStringLiteral("Branch body")});
 }
 
 // Two editors making one new template: one that comes while the name is

@@ -4,7 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -256,6 +258,61 @@ TEST_F(DownloadTest, NoConnectionIsNotAvailable)
     }
 }
 
+// While a resource trickles in, "Retrieving File" never says it is done: a
+// size the server announces gives the share that arrived; with none, only
+// the bytes that arrived show, and the bar runs without a share.
+TEST_F(DownloadTest, RetrievingFileSaysDoneOnlyOnceTheWholeResourceArrived)
+{
+    HttpTestServer slow(
+        {{QStringLiteral("/sized"), {.body = bytes(6144), .trickleMs = 300, .burstBytes = 1536}},
+         {QStringLiteral("/unsized"), {.body = bytes(6144), .trickleMs = 300, .burstBytes = 1536, .noLength = true}}});
+    struct Case {
+        const char* path;
+        const char* part; // "bytes|done|bar maximum" while part has arrived
+    };
+    const Case cases[] = {
+        {"/sized", "^[1-5]/6 Kb\\|( 25| 50| 75)%\\|100$"},
+        {"/unsized", "^[1-5] Kb\\|\\|0$"},
+    };
+    installTransferWindows();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        QStringList seen; // "bytes|done|bar maximum" as the window showed them
+        QTimer watcher;
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (!w->isVisible() || w->windowTitle() != QLatin1String("Retrieving File"))
+                    continue;
+                QString figures[2];
+                for (QLabel* l : w->findChildren<QLabel*>()) {
+                    const auto* shown = qobject_cast<QLabel*>(l->buddy());
+                    if (l->text() == QLatin1String("Received:") && shown)
+                        figures[0] = shown->text();
+                    else if (l->text() == QLatin1String("Done:") && shown)
+                        figures[1] = shown->text();
+                }
+                const QProgressBar* bar = w->findChild<QProgressBar*>();
+                const QString now = figures[0] + u'|' + figures[1] + u'|' + QString::number(bar ? bar->maximum() : -1);
+                if (seen.isEmpty() || seen.back() != now)
+                    seen << now;
+            }
+        });
+        watcher.start(10);
+        const QString target = m_dir.filePath(QStringLiteral("Templates.lst"));
+        EXPECT_EQ(DownloadFile(slow.url(QString::fromLatin1(c.path)), target), Level::Done);
+        watcher.stop();
+        EXPECT_EQ(readAll(target), bytes(6144));
+        EXPECT_TRUE(seen.indexOf(QRegularExpression(QString::fromLatin1(c.part))) >= 0)
+            << seen.join(u'\n').toStdString();
+        for (const QString& s : seen) {
+            if (s.section(u'|', 1, 1) == u"100%") {
+                EXPECT_EQ(s, QStringLiteral("6/6 Kb|100%|100")) << seen.join(u'\n').toStdString();
+            }
+        }
+    }
+    installTransferMonitorFactory({});
+}
+
 TEST(DownloadProgressTest, FiguresNeverDivideByZero)
 {
     struct Case {
@@ -266,8 +323,9 @@ TEST(DownloadProgressTest, FiguresNeverDivideByZero)
         const char* percentText;
     };
     const Case cases[] = {
-        {{.received = 0, .expected = 0, .elapsed = 0}, 0, "0/0 Kb", "0k/s", "  0%"},
-        {{.received = 1024, .expected = 0, .elapsed = 0}, 100, "1/1 Kb", "0k/s", "100%"},
+        {{.received = 0, .expected = 0, .elapsed = 0}, 0, "0 Kb", "0k/s", ""},
+        // No size known: what arrived, never a share of it.
+        {{.received = 25600, .expected = 0, .elapsed = 0}, 0, "25 Kb", "0k/s", ""},
         {{.received = 5120, .expected = 10240, .elapsed = 100}, 50, "5/10 Kb", "5k/s", " 50%"},
         {{.received = 20480, .expected = 10240, .elapsed = 50}, 100, "20/20 Kb", "41k/s", "100%"},
     };

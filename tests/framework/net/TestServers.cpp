@@ -217,16 +217,18 @@ private:
         const QByteArray reason = r.status == 200 ? "OK" : r.status == 404 ? "Not Found" : "Error";
         m_socket->write("HTTP/1.1 " + QByteArray::number(r.status) + ' ' + reason
                         + (r.location.isEmpty() ? QByteArray() : "\r\nLocation: " + r.location)
-                        + "\r\nContent-Length: " + QByteArray::number(length)
+                        + (r.noLength ? QByteArray() : "\r\nContent-Length: " + QByteArray::number(length))
                         + "\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n\r\n"
                         + (r.trickleMs > 0 ? QByteArray() : r.body));
         if (r.trickleMs > 0) {
             // The body a few bytes at a time, held open while the client waits.
             auto* timer = new QTimer(this);
             const qsizetype burst = std::max(1, r.burstBytes);
-            const auto send = [this, timer, body = r.body, burst] {
+            const auto send = [this, timer, body = r.body, burst, closes = r.noLength] {
                 if (m_sent >= body.size()) {
                     timer->stop();
+                    if (closes)
+                        m_socket->disconnectFromHost();
                     return;
                 }
                 m_socket->write(body.mid(m_sent, burst));

@@ -88,6 +88,7 @@ public:
         QByteArray location{};      // a Location header (a redirect), when set
         int trickleMs = 0;          // when above 0: the body a byte at a time, this far apart
         int burstBytes = 1;         // with trickleMs: this many bytes at a time, the first at once
+        bool noLength = false;      // no Content-Length: the body ends when the connection closes
     };
 
     explicit HttpTestServer(QHash<QString, Response> routes);
