@@ -386,8 +386,9 @@ void Document::bounded(const std::string& path, const std::function<void()>& wri
     host.reset();
     m_open = false;
     m_office->noteClosed();
-    throw Failure{kErrorOfficeCall, "LibreOffice Writer had not finished the save after " + std::to_string(seconds)
-                                        + " seconds (is the disk full?) and was stopped; nothing was written:"};
+    throw Failure{kErrorOfficeCall, "LibreOffice Writer was stopped after " + std::to_string(seconds)
+                                        + " seconds without finishing the save, as a full disk can keep it "
+                                          "writing; nothing was written:"};
 }
 
 std::string Document::location() const

@@ -795,7 +795,7 @@ TEST_F(WordControl, AFailedSaveSaysWhatFailedInPlainWords)
         QString path;
         const char* reason;
     } const cases[] = {
-        {office.folder() + "Gone/Letter.odt", "The folder is not there:"},
+        {shut + "/Gone/Letter.odt", "The folder is not there:"},
         {kept, "There is no right to write the file:"},
         {shut + "/Letter.odt", "There is no right to write in the folder:"},
     };
@@ -810,6 +810,7 @@ TEST_F(WordControl, AFailedSaveSaysWhatFailedInPlainWords)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("kept"));
     EXPECT_FALSE(QFileInfo::exists(shut + "/Letter.odt"));
+    EXPECT_FALSE(QFileInfo::exists(shut + "/Gone"));
 }
 
 TEST_F(WordControl, PdfGoesBesideTheSavedFileOrToTheDrafts)

@@ -249,6 +249,8 @@ TEST_F(TemplateEditorOfficeTest, ASaveIntoAFolderThatIsGoneIsToldAndRetriedWhenI
     EXPECT_TRUE(prompts().messages()[0].text.contains(u"could not be saved"))
         << prompts().shown().join(u'\n').toStdString();
     EXPECT_TRUE(prompts().messages()[0].text.contains(u"so it was not explained"));
+    EXPECT_TRUE(prompts().messages()[0].text.contains(u"(the folder is not there)"));
+    EXPECT_EQ(prompts().messages()[0].text.count(QStringLiteral("Share Letter.dot")), 1);
 
     // Retry while the folder is still gone asks again; Cancel keeps the editor.
     prompts().clear();
