@@ -413,7 +413,10 @@ void Document::exportPdf(const std::string& path)
                                                   seq({prop("FilterName", Any(OUString("writer_pdf_Export"))),
                                                        prop("Overwrite", Any(true))}));
     } catch (const css::io::IOException& e) {
-        throw saveFailure(path, e);
+        // Told with its label alone: the reason names the file.
+        Failure f = saveFailure(path, e);
+        f.description += " " + path;
+        throw f;
     }
 }
 
