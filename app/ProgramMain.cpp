@@ -14,6 +14,7 @@
 #include "framework/utility/Globals.h"
 #include "framework/windows/IconTable.h"
 #include "framework/windows/MessageBoxPrompt.h"
+#include "framework/windows/OfficeWaitNote.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "platform/automation/Automation.h"
 
@@ -42,6 +43,7 @@ int ProgramMain(int argc, char** argv)
     AppUtility().Init();
     setCommandLine(CommandLine::parse(QApplication::arguments()));
     installMessageBoxPrompt();
+    installOfficeWaitNote();
     QApplication::setWindowIcon(iconFor(QStringLiteral("zarn.ico")));
     installAppServices();
     registerAppWindows(threads);

@@ -25,6 +25,8 @@ struct Sinks {
     void* context = nullptr;
     ZarnTitledMessageSink titled = nullptr;
     void* titledContext = nullptr;
+    ZarnWaitSink wait = nullptr;
+    void* waitContext = nullptr;
 };
 
 std::mutex g_sinkMutex;
@@ -201,6 +203,36 @@ void setTitledSink(ZarnTitledMessageSink sink, void* context)
     std::lock_guard lock(g_sinkMutex);
     g_sinks.titled = sink;
     g_sinks.titledContext = context;
+}
+
+void setWaitSink(ZarnWaitSink sink, void* context)
+{
+    std::lock_guard lock(g_sinkMutex);
+    g_sinks.wait = sink;
+    g_sinks.waitContext = context;
+}
+
+HostWait::HostWait(const std::string& path, int seconds)
+{
+    {
+        std::lock_guard lock(g_sinkMutex);
+        m_sink = g_sinks.wait;
+        m_context = g_sinks.waitContext;
+    }
+    if (m_sink)
+        m_sink(m_context, ZARN_WAIT_BEGIN, seconds, path.c_str());
+}
+
+HostWait::~HostWait()
+{
+    if (m_sink)
+        m_sink(m_context, ZARN_WAIT_END, 0, nullptr);
+}
+
+void HostWait::turn()
+{
+    if (m_sink)
+        m_sink(m_context, ZARN_WAIT_TURN, 0, nullptr);
 }
 
 namespace {

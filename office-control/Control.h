@@ -74,6 +74,25 @@ void sendMessage(const std::string& title, const std::string& text);
 bool handToDesktop(const std::string& path);
 void setSinks(ZarnMessageSink message, ZarnOpenSink open, void* context);
 void setTitledSink(ZarnTitledMessageSink sink, void* context);
+void setWaitSink(ZarnWaitSink sink, void* context);
+
+// A bounded wait for the office, told to the host's wait sink (when it has
+// one) as it begins, at each turn and as it ends.
+class HostWait {
+public:
+    HostWait(const std::string& path, int seconds);
+    ~HostWait();
+    HostWait(const HostWait&) = delete;
+    HostWait& operator=(const HostWait&) = delete;
+
+    // Whether the host is told: without a sink, nobody needs turns.
+    bool told() const { return m_sink != nullptr; }
+    void turn();
+
+private:
+    ZarnWaitSink m_sink = nullptr;
+    void* m_context = nullptr;
+};
 
 class Control : public ZarnDispatch {
 public:

@@ -163,4 +163,9 @@ void ZarnOfficeSetFileCheck(ZarnFileCheck check, void* context)
     setFileCheck(check, context);
 }
 
+void ZarnOfficeSetWaitSink(ZarnWaitSink sink, void* context)
+{
+    setWaitSink(sink, context);
+}
+
 } // extern "C"

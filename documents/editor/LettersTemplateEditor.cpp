@@ -87,6 +87,22 @@ void fillMenu(QMenu& menu, const QString& text, int& next, std::vector<std::pair
     flush();
 }
 
+// The reason of a failed save as the control tells it ("Save Doc : The
+// folder is not there: /path"), without its label and the file, which the
+// editor's own words name.
+QString saveFailureReason(QString said, const QString& file)
+{
+    if (said.startsWith(QLatin1String("Save Doc : ")))
+        said.remove(0, 11);
+    if (said.endsWith(u' ' + file))
+        said.chop(file.size() + 1);
+    if (said.endsWith(u':'))
+        said.chop(1);
+    if (said.startsWith(QLatin1String("The ")) || said.startsWith(QLatin1String("There ")))
+        said[0] = said[0].toLower();
+    return said.trimmed();
+}
+
 int runMenu(QMenu& menu, const QString& text, const QPoint& at)
 {
     int next = 1;
@@ -446,6 +462,8 @@ bool LettersTemplateEditor::saveTemplate(QString* why)
         return true;
     }
     m_saveFailed = true;
+    if (why)
+        *why = saveFailureReason(*why, m_file);
     // A save that ended the office (it did not finish in time), or an office
     // that had died: what was typed since the last save went with it.
     m_officeLost = m_word->call(QStringLiteral("OfficeRunning")).text() == u"0";
@@ -493,6 +511,10 @@ bool LettersTemplateEditor::closeDocument(bool mayKeep)
 {
     if (!m_word)
         return true;
+    // A save under way is not closed under (the program runs events while
+    // it waits); the close can be asked for again once it is over.
+    if (m_word->calling())
+        return false;
     // Closing saves the template without asking; a failed save asks.
     while (m_documentOpen && !m_readOnly) {
         QString why;
@@ -694,7 +716,7 @@ void LettersTemplateEditor::showAddressMenu(QPushButton* under)
 
 QString LettersTemplateEditor::explainTemplate()
 {
-    if (!m_generator)
+    if (!m_generator || (m_word && m_word->calling()))
         return {};
     // The explanation is of the template as saved: a failed save makes none.
     if (QString why; m_word && m_documentOpen && !m_readOnly && !saveTemplate(&why)) {

@@ -181,6 +181,20 @@ ZARN_EXPORT void ZarnOfficeSetTitledSink(ZarnTitledMessageSink sink, void* conte
  * may be opened. */
 typedef int32_t (*ZarnFileCheck)(void* context, const char* path, char* reason, int32_t reasonSize);
 ZARN_EXPORT void ZarnOfficeSetFileCheck(ZarnFileCheck check, void* context);
+/* Told, on the calling thread, while a member waits for the office for a
+ * bounded time (a save, which a full disk can keep going for minutes):
+ * ZARN_WAIT_BEGIN as the wait starts, with its bound in seconds and the file
+ * written (UTF-8); ZARN_WAIT_TURN about twenty times a second while it goes
+ * on, so that the host can keep its windows painted; ZARN_WAIT_END once it
+ * is over, whatever its outcome (seconds 0, path NULL at a turn and at the
+ * end). The member has not returned meanwhile: the host calls no member of
+ * that control from inside the sink. Without a sink the wait blocks the
+ * calling thread. */
+#define ZARN_WAIT_BEGIN 1
+#define ZARN_WAIT_TURN 2
+#define ZARN_WAIT_END 3
+typedef void (*ZarnWaitSink)(void* context, int32_t phase, int32_t seconds, const char* path);
+ZARN_EXPORT void ZarnOfficeSetWaitSink(ZarnWaitSink sink, void* context);
 
 #ifdef __cplusplus
 }

@@ -1,8 +1,11 @@
 #include "office-control/word/Document.h"
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <iterator>
@@ -10,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,6 +43,7 @@
 #include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/io/IOException.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/lang/IllegalArgumentException.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
@@ -115,6 +120,35 @@ std::string fileIdentity(const std::string& path)
     return path + '\n' + std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino) + ':' + std::to_string(st.st_size)
            + ':' + std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec) + ':'
            + std::to_string(st.st_ctim.tv_sec) + '.' + std::to_string(st.st_ctim.tv_nsec);
+}
+
+// A write of path the office refused, in plain words from what the file
+// system says of the file now. The office's own account names its source
+// files and error codes: it goes to the log only.
+Failure saveFailure(const std::string& path, const css::uno::Exception& e)
+{
+    const QString file = QFileInfo(QString::fromStdString(path)).absoluteFilePath();
+    qWarning().noquote() << QStringLiteral("LibreOffice Writer could not write %1: %2")
+                                .arg(file, QString::fromStdString(toUtf8(e.Message)));
+    const QByteArray name = QFile::encodeName(file);
+    const QByteArray folder = QFile::encodeName(QFileInfo(file).absolutePath());
+    // Less room than this left on the disk is taken for a full disk.
+    constexpr unsigned long long kRoom = 1024 * 1024;
+    struct stat st {};
+    struct statvfs volume {};
+    std::string reason = "LibreOffice Writer could not write the file:";
+    if (::stat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        reason = "The folder is not there:";
+    else if (::statvfs(folder.constData(), &volume) == 0 && (volume.f_flag & ST_RDONLY))
+        reason = "The disk is read-only:";
+    else if (::statvfs(folder.constData(), &volume) == 0
+             && (unsigned long long)volume.f_bavail * volume.f_frsize < kRoom)
+        reason = "The disk is full:";
+    else if (::stat(name.constData(), &st) == 0 && ::access(name.constData(), W_OK) != 0)
+        reason = "There is no right to write the file:";
+    else if (::access(folder.constData(), W_OK) != 0)
+        reason = "There is no right to write in the folder:";
+    return Failure{kErrorOfficeCall, reason};
 }
 
 // Whether an office has the file open for editing: LibreOffice keeps
@@ -200,8 +234,11 @@ std::unique_ptr<Document> Document::load(std::shared_ptr<Office> office, const s
     if (const auto storable = query<frame::XStorable>(model); !asTemplate && !path.empty())
         doc->m_readOnly = heldElsewhere || (storable.is() && storable->isReadonly());
     // A file written while the office read it is no known state.
-    if (before.size() > 2 && before == fileIdentity(path) + (asTemplate ? "\nt" : "\nd"))
+    if (before.size() > 2 && before == fileIdentity(path) + (asTemplate ? "\nt" : "\nd")) {
         doc->m_source = before;
+        if (!asTemplate)
+            doc->m_written = before.substr(0, before.size() - 2);
+    }
     return doc;
 }
 
@@ -241,6 +278,8 @@ void Document::save()
     if (!storable->hasLocation())
         throw Failure{kErrorOfficeCall, "The document has no file name yet."};
     m_lastLocation = systemPath(storable->getLocation());
+    if (unchangedOnDisk(m_lastLocation))
+        return;
     bounded(m_lastLocation, [&] { storable->store(); });
 }
 
@@ -250,9 +289,20 @@ void Document::saveAs(const std::string& path)
     const Reference<frame::XStorable> storable = as<frame::XStorable>(m_model);
     if (storable->hasLocation())
         m_lastLocation = systemPath(storable->getLocation());
+    if (unchangedOnDisk(path))
+        return;
     const OUString url = fileUrl(path);
     const auto args = seq({prop("FilterName", Any(filterFor(path))), prop("Overwrite", Any(true))});
     bounded(path, [&] { storable->storeAsURL(url, args); });
+}
+
+bool Document::unchangedOnDisk(const std::string& path)
+{
+    if (m_written.empty() || fileIdentity(path) != m_written)
+        return false;
+    if (!m_modifiable.is())
+        m_modifiable = as<util::XModifiable>(m_model);
+    return !m_modifiable->isModified();
 }
 
 int Document::saveSeconds()
@@ -266,11 +316,15 @@ void Document::bounded(const std::string& path, const std::function<void()>& wri
 {
     // The office's export can spin for ever (a full volume): the save runs on
     // a thread of its own, and past its bound the office is ended, which
-    // fails the call the thread waits on.
+    // fails the call the thread waits on. The host is told of the wait and
+    // given turns meanwhile, to keep its windows painted.
     std::mutex lock;
     std::condition_variable finished;
     bool done = false;
     std::exception_ptr failure;
+    const int seconds = saveSeconds();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    std::optional<HostWait> host(std::in_place, path, seconds);
     std::thread saver([&] {
         try {
             write();
@@ -284,12 +338,30 @@ void Document::bounded(const std::string& path, const std::function<void()>& wri
     bool inTime = false;
     {
         std::unique_lock wait(lock);
-        inTime = finished.wait_for(wait, std::chrono::seconds(saveSeconds()), [&] { return done; });
+        if (!host->told()) {
+            inTime = finished.wait_until(wait, deadline, [&] { return done; });
+        } else {
+            constexpr auto kTurn = std::chrono::milliseconds(50);
+            while (!(inTime = finished.wait_until(wait, std::min(deadline, std::chrono::steady_clock::now() + kTurn),
+                                                  [&] { return done; }))
+                   && std::chrono::steady_clock::now() < deadline) {
+                wait.unlock();
+                host->turn();
+                wait.lock();
+            }
+        }
     }
     if (inTime) {
         saver.join();
-        if (failure)
-            std::rethrow_exception(failure);
+        host.reset();
+        if (failure) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const css::io::IOException& e) {
+                throw saveFailure(path, e);
+            }
+        }
+        m_written = fileIdentity(path);
         return;
     }
     // What the office has open in the folder now is its unfinished write:
@@ -311,11 +383,12 @@ void Document::bounded(const std::string& path, const std::function<void()>& wri
     // The office's locks of the file, which name its profile, go with it.
     for (const std::string& locked : {path, m_lastLocation})
         removeOwnLock(locked, profile);
+    host.reset();
     m_open = false;
     m_office->noteClosed();
-    throw Failure{kErrorOfficeCall, "LibreOffice Writer had not finished the save after "
-                                        + std::to_string(saveSeconds())
-                                        + " seconds (is the disk full?), so it was stopped; nothing was written to"};
+    throw Failure{kErrorOfficeCall, "LibreOffice Writer was stopped after " + std::to_string(seconds)
+                                        + " seconds without finishing the save, as a full disk can keep it "
+                                          "writing; nothing was written:"};
 }
 
 std::string Document::location() const
@@ -335,9 +408,16 @@ std::string Document::title() const
 void Document::exportPdf(const std::string& path)
 {
     requireOpen();
-    as<frame::XStorable>(m_model)->storeToURL(fileUrl(path),
-                                              seq({prop("FilterName", Any(OUString("writer_pdf_Export"))),
-                                                   prop("Overwrite", Any(true))}));
+    try {
+        as<frame::XStorable>(m_model)->storeToURL(fileUrl(path),
+                                                  seq({prop("FilterName", Any(OUString("writer_pdf_Export"))),
+                                                       prop("Overwrite", Any(true))}));
+    } catch (const css::io::IOException& e) {
+        // Told with its label alone: the reason names the file.
+        Failure f = saveFailure(path, e);
+        f.description += " " + path;
+        throw f;
+    }
 }
 
 void Document::print(int copies, const std::string& file)

@@ -58,9 +58,13 @@ public:
     bool readOnly() const { return m_readOnly; }
 
     void close(bool save);
+    // Saves to the document's file; a document unchanged since it was read
+    // from or written to that file, which nobody has written since either,
+    // is not written again.
     void save();
     // Saves to path within saveSeconds(); past it the office is ended, what
     // its unfinished write left beside path is removed and a Failure says so.
+    // Onto its own unchanged file, as save().
     void saveAs(const std::string& path);
     // How long a save may take: ZARN_OFFICE_SAVE_SECONDS, or kSaveSeconds.
     static int saveSeconds();
@@ -236,7 +240,11 @@ private:
     // The same for a kept pattern row nothing was pasted from.
     void settleKeptPattern();
     // Runs a write of the document to path within saveSeconds() (see saveAs).
+    // A write the office refuses fails with what failed in plain words.
     void bounded(const std::string& path, const std::function<void()>& write);
+    // Whether path is the file this document last read or wrote, as it was
+    // then, and the document has not changed since: a save has nothing to do.
+    bool unchangedOnDisk(const std::string& path);
     void moveBy(int unit, int count, bool extend);
     void cellEdge(bool end);
     void moveAcross(int count, int unit, bool extend, bool right);
@@ -255,6 +263,9 @@ private:
     uno::Reference<uno::css::util::XModifiable> m_modifiable;
     // The file the document was loaded from, as it was then; empty for none.
     std::string m_source;
+    // The file the document was last read from or written to, as it was
+    // then (fileIdentity); empty for none.
+    std::string m_written;
     std::unique_ptr<ModelSearch> m_finder;
     bool m_open = true;
     bool m_readOnly = false;

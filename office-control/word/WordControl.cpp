@@ -140,8 +140,12 @@ Failure WordControl::failureOf(std::exception_ptr e) const
 
 std::string WordControl::messageFor(const Member& member, const Args& args, const Failure& f) const
 {
-    if (std::string_view(member.name) == "SaveDoc")
+    if (std::string_view(member.name) == "SaveDoc") {
+        // A plain reason ends with a colon before the file it names.
+        if (args[0].text.empty() && !f.description.empty() && f.description.back() == ':')
+            return std::string(member.label) + f.description.substr(0, f.description.size() - 1);
         return std::string(member.label) + f.description + " " + args[0].text;
+    }
     return Control::messageFor(member, args, f);
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include <QHash>
@@ -54,6 +55,12 @@ std::function<bool(const QString&)>& openHandler()
     return h;
 }
 
+WaitHandler& waitHandler()
+{
+    static WaitHandler h;
+    return h;
+}
+
 void messageTrampoline(void*, const char* text)
 {
     const QString t = QString::fromUtf8(text);
@@ -96,6 +103,8 @@ int32_t fileCheckTrampoline(void*, const char* path, char* reason, int32_t reaso
     return 1;
 }
 
+void waitTrampoline(void*, int32_t phase, int32_t seconds, const char* path);
+
 template <typename F>
 bool resolve(void* handle, const char* name, F& out)
 {
@@ -135,6 +144,9 @@ bool loadLibrary(QString* error)
     using FileCheckSetter = void (*)(ZarnFileCheck, void*);
     if (auto check = reinterpret_cast<FileCheckSetter>(dlsym(h, "ZarnOfficeSetFileCheck")))
         check(&fileCheckTrampoline, nullptr);
+    using WaitSetter = void (*)(ZarnWaitSink, void*);
+    if (auto wait = reinterpret_cast<WaitSetter>(dlsym(h, "ZarnOfficeSetWaitSink")))
+        wait(&waitTrampoline, nullptr);
     l = loaded;
     return true;
 }
@@ -221,7 +233,47 @@ struct Object::Private {
     // The last name called: a walk calls one member many times in a row.
     QString lastName;
     int32_t lastId = 0;
+    // Calls of it under way on this thread, and whether one waits for its
+    // office while the program runs events.
+    int calls = 0;
+    bool waiting = false;
 };
+
+namespace {
+
+// The control whose call runs on this thread, innermost first.
+thread_local Object::Private* t_calling = nullptr;
+// The controls waiting for their offices on this thread, innermost last.
+thread_local std::vector<Object::Private*> t_waiting;
+
+void waitTrampoline(void*, int32_t phase, int32_t seconds, const char* path)
+{
+    switch (phase) {
+    case ZARN_WAIT_BEGIN:
+        t_waiting.push_back(t_calling);
+        if (t_calling)
+            t_calling->waiting = true;
+        if (waitHandler())
+            waitHandler()(WaitPhase::Begin, seconds, QString::fromUtf8(path ? path : ""));
+        break;
+    case ZARN_WAIT_TURN:
+        if (waitHandler())
+            waitHandler()(WaitPhase::Turn, 0, QString());
+        break;
+    case ZARN_WAIT_END:
+        if (waitHandler())
+            waitHandler()(WaitPhase::End, 0, QString());
+        if (!t_waiting.empty()) {
+            if (Object::Private* p = t_waiting.back())
+                p->waiting = false;
+            t_waiting.pop_back();
+        }
+        break;
+    default: break;
+    }
+}
+
+} // namespace
 
 Object::Object(std::unique_ptr<Private> p) : d(std::move(p)) {}
 
@@ -270,9 +322,22 @@ CallResult Object::call(const QString& member, std::initializer_list<Value> args
     return call(member, std::span<const Value>(args.begin(), args.size()));
 }
 
+bool Object::calling() const
+{
+    return d->calls > 0;
+}
+
 CallResult Object::call(const QString& member, std::span<const Value> args)
 {
     CallResult out;
+    // The control's office is busy with the call that waits: nothing more
+    // goes to it until that call is over.
+    if (d->waiting) {
+        out.status = CallStatus::Failed;
+        out.errorNumber = 440;
+        out.errorText = QStringLiteral("A save is under way in the word processor; try again once it has finished.");
+        return out;
+    }
     ZarnDispatch* c = d->control;
     int32_t dispId = 0;
     if (!d->lastName.isNull() && member == d->lastName) {
@@ -303,7 +368,11 @@ CallResult Object::call(const QString& member, std::span<const Value> args)
 
     ZarnValue result = zarnMissing();
     ZarnValue error = zarnMissing();
+    Private* const outer = std::exchange(t_calling, d.get());
+    ++d->calls;
     const ZarnResult r = c->vtbl->Invoke(c, dispId, wire.data(), int32_t(wire.size()), &result, &error);
+    --d->calls;
+    t_calling = outer;
     out.status = statusOf(r);
     out.value = fromWire(result);
     if (r == ZARN_E_EXCEPTION) {
@@ -330,6 +399,13 @@ std::function<void(const QString&)> exchangeMessageHandler(std::function<void(co
 void setOpenHandler(std::function<bool(const QString&)> handler)
 {
     openHandler() = std::move(handler);
+}
+
+WaitHandler exchangeWaitHandler(WaitHandler handler)
+{
+    WaitHandler previous = std::move(waitHandler());
+    waitHandler() = std::move(handler);
+    return previous;
 }
 
 QString libraryPath()

@@ -101,6 +101,11 @@ public:
     CallResult call(const QString& member, const QList<Value>& args = {});
     // call("GetContactProperty", {Value("FullName")}): the arguments stay on the stack.
     CallResult call(const QString& member, std::initializer_list<Value> args);
+    // Whether a call of this control is under way on this thread: the
+    // program runs events while it waits (a save), and the control must
+    // outlive its call. Another call of it meanwhile fails at once, saying
+    // a save is under way.
+    bool calling() const;
 
     struct Private;
 
@@ -115,6 +120,14 @@ void setMessageHandler(std::function<void(const QString& text)> handler);
 // The same, answering the handler it replaces (empty for the default), so a
 // caller can take the messages of a few calls and put the old one back.
 std::function<void(const QString& text)> exchangeMessageHandler(std::function<void(const QString& text)> handler);
+// A control's bounded wait for its office (a save): Begin with the bound in
+// seconds and the file written, Turn about twenty times a second while it
+// goes on, End once it is over, whatever its outcome.
+enum class WaitPhase { Begin, Turn, End };
+using WaitHandler = std::function<void(WaitPhase phase, int seconds, const QString& path)>;
+// Replaces what runs while a control waits, answering the handler it
+// replaces; by default nothing does, and the calling thread waits.
+WaitHandler exchangeWaitHandler(WaitHandler handler);
 // Replaces how a visible document reaches the desktop; by default the
 // desktop's opener (xdg-open). Answers true when it was handed over.
 void setOpenHandler(std::function<bool(const QString& path)> handler);

@@ -47,6 +47,7 @@
 #include "framework/utility/Globals.h"
 #include "framework/windows/FormFields.h"
 #include "framework/windows/IconTable.h"
+#include "framework/windows/OfficeWaitNote.h"
 #include "platform/Paths.h"
 #include "platform/automation/Automation.h"
 #include "tests/common/TestEnvironment.h"
@@ -513,6 +514,7 @@ void Journey::SetUp()
     installDiaryReminders(m_reminders.get());
     AppUtility().Init();
     setCommandLine(CommandLine::parse({QStringLiteral("zarn")}));
+    installOfficeWaitNote();
     QApplication::setWindowIcon(iconFor(QStringLiteral("zarn.ico")));
     installAppServices();
     registerAppWindows(*m_threads);
@@ -553,6 +555,7 @@ void Journey::TearDown()
         frame.reset();
     }
     settle();
+    removeOfficeWaitNote();
     SetTableNames(false, {});
     setPracticeSession({});
     lifecycleServices() = {};

@@ -1,4 +1,7 @@
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -742,6 +745,72 @@ TEST_F(WordControl, SavedDocumentsReopenWithTheirText)
     ASSERT_EQ(office.messages().size(), 1);
     EXPECT_TRUE(office.messages()[0].startsWith("Save Doc : "));
     EXPECT_TRUE(office.messages()[0].endsWith(" /proc/nowhere/x.odt"));
+}
+
+// Makes a file or folder that nobody may write, root included (on), or puts
+// it back (off): mode bits for an ordinary user, the immutable attribute for
+// root.
+bool setUnwritable(const QString& path, bool on)
+{
+    if (::geteuid() != 0) {
+        const QFile::Permissions writable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+        return QFile::setPermissions(path, on ? writable & ~QFile::Permissions(QFile::WriteOwner) : writable);
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+// A save the office refuses says in plain words what failed, and names the
+// file once: the office's own account (its source files, error codes and
+// file: addresses) is not shown.
+TEST_F(WordControl, AFailedSaveSaysWhatFailedInPlainWords)
+{
+    const QString locked = office.folder() + "Locked";
+    const QString shut = office.folder() + "Shut";
+    for (const QString& folder : {locked, shut}) {
+        setUnwritable(folder + "/Letter.odt", false);
+        setUnwritable(folder, false);
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder));
+    }
+    const QString kept = office.writeFile("Locked/Letter.odt", "kept");
+    ASSERT_TRUE(setUnwritable(kept, true) && setUnwritable(locked, true) && setUnwritable(shut, true));
+    const auto writable = qScopeGuard([&] {
+        setUnwritable(kept, false);
+        setUnwritable(locked, false);
+        setUnwritable(shut, false);
+        QDir(locked).removeRecursively();
+        QDir(shut).removeRecursively();
+    });
+    struct Case {
+        QString path;
+        const char* reason;
+    } const cases[] = {
+        {shut + "/Gone/Letter.odt", "The folder is not there:"},
+        {kept, "There is no right to write the file:"},
+        {shut + "/Letter.odt", "There is no right to write in the folder:"},
+    };
+    newLetter();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        office.clear();
+        word->call("SaveDoc", {c.path});
+        EXPECT_EQ(office.messages(), QStringList{"Save Doc : " + QString::fromLatin1(c.reason) + " " + c.path});
+    }
+    QFile file(kept);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("kept"));
+    EXPECT_FALSE(QFileInfo::exists(shut + "/Letter.odt"));
+    EXPECT_FALSE(QFileInfo::exists(shut + "/Gone"));
 }
 
 TEST_F(WordControl, PdfGoesBesideTheSavedFileOrToTheDrafts)

@@ -10,17 +10,20 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
 #include <QPushButton>
 #include <QSysInfo>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 
 #include "documents/editor/LettersTemplateEditor.h"
 #include "documents/editor/TemplateEditing.h"
 #include "documents/editor/TemplateEditorWindows.h"
+#include "framework/windows/OfficeWaitNote.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "platform/UserFiles.h"
 #include "tests/common/PromptRecorder.h"
@@ -248,6 +251,8 @@ TEST_F(TemplateEditorOfficeTest, ASaveIntoAFolderThatIsGoneIsToldAndRetriedWhenI
     EXPECT_TRUE(prompts().messages()[0].text.contains(u"could not be saved"))
         << prompts().shown().join(u'\n').toStdString();
     EXPECT_TRUE(prompts().messages()[0].text.contains(u"so it was not explained"));
+    EXPECT_TRUE(prompts().messages()[0].text.contains(u"(the folder is not there)"));
+    EXPECT_EQ(prompts().messages()[0].text.count(QStringLiteral("Share Letter.dot")), 1);
 
     // Retry while the folder is still gone asks again; Cancel keeps the editor.
     prompts().clear();
@@ -534,6 +539,135 @@ TEST_F(TemplateEditorOfficeTest, ASaveOntoAFullVolumeIsBoundedAndTold)
     ASSERT_TRUE(QFile::remove(filler));
     editor.Kill();
     EXPECT_EQ(bodyLines(file), QStringList{QStringLiteral("Saved before")});
+}
+
+// A save the office keeps writing on a volume with no room: while it is
+// bounded the program still runs its events and paints, a note that cannot
+// be closed says a save of the template is under way and its time limit, and
+// a Close meanwhile closes nothing. The failure names the template once in
+// plain words; the template opened again afterwards is closed without a
+// second wait, as nothing has changed in it.
+TEST_F(TemplateEditorOfficeTest, ABoundedSaveKeepsTheProgramAnsweringAndSaysSo)
+{
+    const QString point = TestOffice::get().folder() + QStringLiteral("/Busy Volume");
+    ASSERT_TRUE(QDir().mkpath(point));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("mount"),
+                                {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                 QStringLiteral("size=512k"), QStringLiteral("tmpfs"), point}),
+              0);
+    struct VolumeMount {
+        QString point;
+        ~VolumeMount()
+        {
+            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), point});
+            QDir(point).removeRecursively();
+        }
+    } mounted{point};
+    const QString file = point + QStringLiteral("/Busy Letter.dot");
+    writeTemplate(file, QStringLiteral("Saved before"));
+    const QByteArray before = bytesOf(file);
+
+    QMdiArea area;
+    area.resize(1200, 800);
+    area.show();
+    AppThreadManagerClass tm;
+    installAppThreadManager(&tm);
+    tm.setMdiArea(&area);
+    registerTemplateEditorWindows(tm);
+    prompts().clear();
+    ASSERT_EQ(tm.StartProcedureByName(QStringLiteral("LettersTemplateEditor"), {file, false}), StartResult::Opened);
+    auto* editor = area.subWindowList().front()->findChild<LettersTemplateEditor*>();
+    ASSERT_NE(editor, nullptr);
+    editor->startWordProcessor();
+    ASSERT_FALSE(editor->readOnly());
+    {
+        QFile fill(point + QStringLiteral("/filler"));
+        QString why;
+        ASSERT_TRUE(openUserFile(fill, QIODevice::WriteOnly | QIODevice::Unbuffered, &why));
+        const QByteArray block(4096, 'f');
+        while (fill.write(block) == block.size()) {
+        }
+    }
+    for (int i = 0; i < 50; ++i)
+        editor->sendText(QStringLiteral("A line that does not fit on the volume\r"));
+
+    installOfficeWaitNote();
+    int waits = 0;
+    automation::WaitHandler note = automation::exchangeWaitHandler({});
+    automation::exchangeWaitHandler([&](automation::WaitPhase phase, int seconds, const QString& path) {
+        waits += phase == automation::WaitPhase::Begin;
+        note(phase, seconds, path);
+    });
+    // What the program does while the save runs, seen from its own events.
+    struct Seen {
+        bool saving = false;
+        QString noteText;
+        bool painted = false;
+        bool closedMidSave = false;
+        QString secondCall;
+    } seen;
+    struct PaintWatch final : QObject {
+        Seen* seen;
+        explicit PaintWatch(Seen* s) : seen(s) {}
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint && seen->saving && !seen->noteText.isEmpty())
+                seen->painted = true;
+            return false;
+        }
+    } paints(&seen);
+    editor->installEventFilter(&paints);
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!seen.saving || !seen.noteText.isEmpty())
+            return;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() != u"OfficeWaitNote" || !w->isVisible())
+                continue;
+            EXPECT_TRUE(w->isModal());
+            for (QLabel* l : w->findChildren<QLabel*>())
+                seen.noteText += l->text();
+            editor->update();
+            w->close();
+            EXPECT_TRUE(w->isVisible()) << "the note cannot be closed";
+            editor->button(QStringLiteral("Close"))->click();
+            seen.closedMidSave = area.subWindowList().isEmpty();
+            seen.secondCall = editor->control()->call("ReadAllText").errorText;
+        }
+    });
+    watch.start();
+    qputenv("ZARN_OFFICE_SAVE_SECONDS", "5");
+    seen.saving = true;
+    editor->button(QStringLiteral("Explain Template"))->click();
+    seen.saving = false;
+    qunsetenv("ZARN_OFFICE_SAVE_SECONDS");
+    EXPECT_TRUE(seen.noteText.contains(file)) << seen.noteText.toStdString();
+    EXPECT_TRUE(seen.noteText.contains(u"5 seconds")) << seen.noteText.toStdString();
+    EXPECT_TRUE(seen.painted);
+    EXPECT_FALSE(seen.closedMidSave);
+    EXPECT_TRUE(seen.secondCall.contains(u"save is under way")) << seen.secondCall.toStdString();
+    EXPECT_EQ(waits, 1);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->objectName() == u"OfficeWaitNote" && w->isVisible());
+    ASSERT_EQ(prompts().messages().size(), 1u) << prompts().shown().join(u'\n').toStdString();
+    const QString told = prompts().messages()[0].text;
+    EXPECT_EQ(told.count(QStringLiteral("Busy Letter.dot")), 1) << told.toStdString();
+    for (const char* internal : {"file:", "0x", ".cxx", "Sfx"})
+        EXPECT_FALSE(told.contains(QLatin1String(internal))) << told.toStdString();
+    EXPECT_TRUE(told.contains(u"stopped after 5 seconds")) << told.toStdString();
+    EXPECT_EQ(bytesOf(file), before);
+
+    // Opened again as saved and left alone: Close writes nothing and waits for nothing.
+    ASSERT_NE(editor->control(), nullptr);
+    editor->button(QStringLiteral("Close"))->click();
+    EXPECT_TRUE(waitUntil([&area] { return area.subWindowList().isEmpty(); }, "the editor to close"));
+    EXPECT_EQ(waits, 1);
+    EXPECT_EQ(prompts().messages().size(), 1u) << prompts().shown().join(u'\n').toStdString();
+    EXPECT_EQ(bytesOf(file), before);
+    watch.stop();
+    removeOfficeWaitNote();
+    installAppThreadManager(nullptr);
 }
 
 } // namespace
