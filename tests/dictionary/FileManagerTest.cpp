@@ -653,6 +653,10 @@ TEST_F(FileManagerTest, AFailedReadAnswersItsFailureAndNoRows)
 TEST_F(FileManagerTest, FetchOnADuplicateKeyGivesTheFirstInKeyOrder)
 {
     auto& people = ctx.file<Contact>();
+    Contact firm = people.prime();
+    firm.ContactCode = 7;
+    firm.ContactType = 1;
+    ASSERT_TRUE(people.insert(firm));
     for (const char* name : {"Young", "Abbot", "Mills"}) {
         Contact c = people.prime();
         c.ContactName = QString::fromUtf8(name);
