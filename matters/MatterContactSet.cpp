@@ -4,6 +4,7 @@
 
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Contact.h"
+#include "matters/ContactRules.h"
 
 namespace zarn {
 

@@ -24,6 +24,7 @@
 #include "framework/windows/FormFields.h"
 #include "framework/windows/IconTable.h"
 #include "framework/windows/ThreadManagerClass.h"
+#include "matters/ContactRules.h"
 #include "matters/ContactSelection.h"
 #include "matters/MatterContactsList.h"
 #include "matters/MatterLookupLists.h"

@@ -190,21 +190,6 @@ const TableDef& Person::table()
     return def;
 }
 
-Status contactStillThere(ThreadContext& ctx, int32_t code, const QString& shownAs)
-{
-    if (code == 0)
-        return Status::ok();
-    std::optional<Contact> now;
-    if (Status s = ctx.file<Contact>().fetch(now, Contact::CodeKey, {code}); !s)
-        return s;
-    if (now)
-        return Status::ok();
-    const QString name = shownAs.trimmed().isEmpty() ? QString::number(code) : shownAs.trimmed();
-    return Status::fail(Status::Code::NotFound, QStringLiteral("Contact Not Found"),
-                        QStringLiteral("The contact %1 has been deleted by another station. Nothing was saved.")
-                            .arg(name));
-}
-
 const TableDef& Solicitor::table()
 {
     static const TableDef def{solicitorDeclaration()};

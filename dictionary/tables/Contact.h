@@ -86,10 +86,4 @@ struct Solicitor : Contact {
     static const TableDef& table();
 };
 
-// Whether contact `code` is still in the file, read inside the write that
-// names it (a matter's firm, a person's firm, a matter's contact): NotFound
-// naming it as the window showed it (`shownAs`) when another station has
-// deleted it since. Contact 0 (none) passes.
-Status contactStillThere(ThreadContext& ctx, int32_t code, const QString& shownAs);
-
 } // namespace zarn

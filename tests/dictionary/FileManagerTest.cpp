@@ -229,6 +229,11 @@ TEST_F(FileManagerTest, AutoNumbersAreHighestPlusOnePerLeadingComponents)
     const Case cases[] = {
         {1, 0, 10, 1}, {1, 1, 11, 1}, {1, 0, 12, 2}, {41, 0, 10, 1}, {1, 1, 13, 2}, {41, 2, 14, 1},
     };
+    for (const int32_t code : {10, 11, 12, 13, 14}) {
+        Contact person = ctx.file<Contact>().prime();
+        person.ContactCode = code;
+        ASSERT_TRUE(ctx.file<Contact>().insert(person));
+    }
     auto& contacts = ctx.file<MatterContact>();
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "job " << c.job << " type " << int(c.type));

@@ -66,8 +66,14 @@ public:
         m.MACROCODE = QString::fromUtf8(code);
         EXPECT_TRUE(ctx.file<Macro>().insert(m));
     }
+    // The person is made first when the file lacks it.
     void addMatterContact(int32_t job, int32_t person)
     {
+        if (!test::fetched(ctx.file<Contact>(), Contact::CodeKey, {person})) {
+            Contact c = ctx.file<Contact>().prime();
+            c.ContactCode = person;
+            EXPECT_TRUE(ctx.file<Contact>().insert(c));
+        }
         MatterContact mc = ctx.file<MatterContact>().prime();
         mc.JobCode = job;
         mc.PERSONCODE = person;
