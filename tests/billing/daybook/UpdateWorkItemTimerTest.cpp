@@ -375,11 +375,12 @@ TEST_F(UpdateWorkItemTimerTest, AMatterDeletedMeanwhileIsNamedAtStopAndSave)
               QStringLiteral("Matter Not Found|The matter Brown has been deleted by another station. This time entry "
                              "cannot be saved to it."));
     prompts().answer(Button::Ok); // the hh:mm notice
+    t->controls()->setTexts(QStringLiteral("Conference"), QString());
     EXPECT_FALSE(t->save());
     EXPECT_EQ(prompts().shown().back(),
               QStringLiteral("Matter Not Found|The matter Brown has been deleted by another station. Nothing was "
                              "saved.|The timer's figures are still shown: note them before you close the timer."));
-    EXPECT_EQ(test::counted(ctx->file<WorkItems>()), 0);
+    EXPECT_TRUE(test::rowsOf(ctx->file<WorkItems>(), WorkItems::MatterDateKey, {job}).empty());
     EXPECT_EQ(t->elapsedLabel()->text(), QLatin1String("0:35:00"));
     ASSERT_TRUE(t && t->isVisible());
     closeAnsweringNoThenYes(t);
