@@ -1,7 +1,10 @@
 #include "matters/ContactRules.h"
 
+#include <optional>
+
 #include <QRegularExpression>
 
+#include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Contact.h"
 #include "matters/RecordCopy.h"
 #include "platform/Prompt.h"
@@ -90,6 +93,21 @@ QString skypeCallLink(const QString& userName)
         return {};
     return QStringLiteral("skype:") + QString::fromLatin1(QUrl::toPercentEncoding(name, "._-"))
            + QStringLiteral("?call");
+}
+
+Status contactStillThere(ThreadContext& ctx, int32_t code, const QString& shownAs)
+{
+    if (code == 0)
+        return Status::ok();
+    std::optional<Contact> now;
+    if (Status s = ctx.file<Contact>().fetch(now, Contact::CodeKey, {code}); !s)
+        return s;
+    if (now)
+        return Status::ok();
+    const QString name = shownAs.trimmed().isEmpty() ? QString::number(code) : shownAs.trimmed();
+    return Status::fail(Status::Code::NotFound, QStringLiteral("Contact Not Found"),
+                        QStringLiteral("The contact %1 has been deleted by another station. Nothing was saved.")
+                            .arg(name));
 }
 
 } // namespace zarn

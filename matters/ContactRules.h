@@ -5,8 +5,11 @@
 #include <QString>
 #include <QUrl>
 
+#include "platform/Status.h"
+
 namespace zarn {
 
+class ThreadContext;
 struct Contact;
 
 // Kinds of contact (PER:ContactType).
@@ -49,5 +52,11 @@ QUrl webSiteUrl(const QString& address);
 // percent-encoded; blank for a blank name or one with characters other than
 // letters, digits and . _ : , -
 QString skypeCallLink(const QString& userName);
+
+// Whether contact `code` is still in the file, read inside the write that
+// names it (a matter's firm, a person's firm, a person put on a matter):
+// NotFound naming it as the window showed it (`shownAs`) when another station
+// has deleted it since. Contact 0 (none) passes.
+[[nodiscard]] Status contactStillThere(ThreadContext& ctx, int32_t code, const QString& shownAs);
 
 } // namespace zarn

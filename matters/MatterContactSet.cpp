@@ -4,6 +4,7 @@
 
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Contact.h"
+#include "matters/ContactRules.h"
 
 namespace zarn {
 
@@ -196,6 +197,18 @@ void MatterContactSet::collectChanges(ChangeSet& changes, ChangeSet::Ref pending
             changed.SOLICITORCODE = e.row.link.SOLICITORCODE;
             changes.update(changed);
         }
+    // A person added, or a solicitor chosen, in this form may have been
+    // deleted by another station since: named, and nothing is written.
+    for (const Entry& e : m_entries) {
+        if (!e.stored)
+            changes.require([code = e.row.link.PERSONCODE, name = e.row.name](ThreadContext& ctx) {
+                return contactStillThere(ctx, code, name);
+            });
+        if (e.row.link.SOLICITORCODE != (e.stored ? e.stored->SOLICITORCODE : 0))
+            changes.require([code = e.row.link.SOLICITORCODE, name = e.row.solicitorName](ThreadContext& ctx) {
+                return contactStillThere(ctx, code, name);
+            });
+    }
     for (const Entry& e : m_entries) {
         if (e.stored && e.stored->Order == e.row.link.Order)
             continue;

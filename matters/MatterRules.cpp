@@ -168,9 +168,11 @@ void showGstFreeWarning()
         Icon::Question, Button::Ok);
 }
 
-Status solicitorDisplay(ThreadContext& ctx, int32_t firmCode, QString& out)
+Status solicitorDisplay(ThreadContext& ctx, int32_t firmCode, QString& out, QString* name)
 {
     out.clear();
+    if (name)
+        name->clear();
     std::optional<Person> p;
     if (firmCode != 0)
         if (Status s = ctx.file<Person>().fetch(p, Person::CodeKey, {firmCode}); !s)
@@ -181,6 +183,8 @@ Status solicitorDisplay(ThreadContext& ctx, int32_t firmCode, QString& out)
     }
     // A firm without a suburb is shown by its name alone.
     out = rtrim(p->ContactName);
+    if (name)
+        *name = out;
     if (const QString suburb = rtrim(p->Suburb); !suburb.trimmed().isEmpty())
         out += QStringLiteral(" - ") + suburb;
     return Status::ok();

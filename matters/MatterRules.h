@@ -50,7 +50,8 @@ void showRatesChanged();
 void showGstFreeWarning();
 
 // The instructing solicitor as the matter form shows it: name and suburb, or
-// an invitation to choose one; nothing when the read failed.
-[[nodiscard]] Status solicitorDisplay(ThreadContext& ctx, int32_t firmCode, QString& out);
+// an invitation to choose one; nothing when the read failed. `name` (when
+// given) gets the solicitor's name alone, empty when there is none.
+[[nodiscard]] Status solicitorDisplay(ThreadContext& ctx, int32_t firmCode, QString& out, QString* name = nullptr);
 
 } // namespace zarn

@@ -494,6 +494,11 @@ bool UpdateContact::save()
 
 Status UpdateContact::collectChanges(ChangeSet& changes)
 {
+    // The firm chosen may have been deleted by another station since.
+    if (request() == Request::Insert || request() == Request::Change)
+        changes.require([firm = record.CompanyContactCode, name = m_firm.ContactName](ThreadContext& ctx) {
+            return contactStillThere(ctx, firm, name);
+        });
     switch (request()) {
     case Request::Insert: m_ref = changes.insert(record); break;
     case Request::Change: m_ref = changes.update(record); break;

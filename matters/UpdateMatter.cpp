@@ -24,6 +24,7 @@
 #include "framework/windows/FormFields.h"
 #include "framework/windows/IconTable.h"
 #include "framework/windows/ThreadManagerClass.h"
+#include "matters/ContactRules.h"
 #include "matters/ContactSelection.h"
 #include "matters/MatterContactsList.h"
 #include "matters/MatterLookupLists.h"
@@ -455,7 +456,7 @@ void UpdateMatter::applyBillingMethod()
 void UpdateMatter::showSolicitor()
 {
     QString shown;
-    if (Status s = solicitorDisplay(context(), record.FirmCode, shown); !s)
+    if (Status s = solicitorDisplay(context(), record.FirmCode, shown, &m_firmName); !s)
         showFileError(s);
     m_clientName->setText(shown);
 }
@@ -534,6 +535,18 @@ bool UpdateMatter::save()
 
 Status UpdateMatter::collectChanges(ChangeSet& changes)
 {
+    // What the form read may have been deleted by another station since: the
+    // matter itself, the firm chosen, a person put on the matter. Each is
+    // named as the form shows it, and nothing is written.
+    if (request() == Request::Change)
+        changes.require([job = record.JobCode, name = m_opening.ShortName](ThreadContext& ctx) {
+            std::optional<Matter> now;
+            return matterStillThere(ctx, job, name, now);
+        });
+    if (request() == Request::Insert || record.FirmCode != m_opening.FirmCode)
+        changes.require([firm = record.FirmCode, name = m_firmName](ThreadContext& ctx) {
+            return contactStillThere(ctx, firm, name);
+        });
     if (request() == Request::Insert) {
         m_ref = changes.insert(record);
         m_contacts.collectChanges(changes, m_ref, 0);

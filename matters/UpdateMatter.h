@@ -116,6 +116,7 @@ private:
     Matter m_opening; // as the form opened (after priming): the rates "Rates Changed" compares
     System m_settings;
     MatterContactSet m_contacts;
+    QString m_firmName; // the firm chosen, by its name as shown
     ChangeSet::Ref m_ref;
 
     QLineEdit* m_shortName;

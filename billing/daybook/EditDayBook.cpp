@@ -209,7 +209,9 @@ Level EditDayBook::List::AfterWrite(WriteCode code)
     WorkItems& w = record<WorkItems>();
     Status s;
     switch (code) {
-    case WriteCode::Insert: s = insertTimeEntry(context(), w, TimeEntryForm::DayBook); break;
+    case WriteCode::Insert:
+        s = insertTimeEntry(context(), w, TimeEntryForm::DayBook, m_window.m_controls->matterShortName());
+        break;
     case WriteCode::Change: s = updateTimeEntry(context(), w, TimeEntryForm::DayBook); break;
     case WriteCode::Delete: s = deleteTimeEntry(context(), w, TimeEntryForm::DayBook); break;
     case WriteCode::None: break;

@@ -141,12 +141,7 @@ void TimeEntryControls::setEntry(const WorkItems& item)
         m_feeEarner->setText(item.FEEEARNER.trimmed());
         m_feeType->setText(item.FEETYPE.trimmed());
     }
-    std::optional<Matter> m;
-    if (Status s = m_ctx.file<Matter>().fetch(m, Matter::CodeKey, {item.JobCode}); !s)
-        showFileError(s);
-    m_gstType = m ? m->GSTType : GST::Exclusive;
-    m_priceInc->setVisible(m_gstType != GST::Free);
-    m_priceIncPrompt->setVisible(m_gstType != GST::Free);
+    takeMatter(item.JobCode);
     showQuantity();
     showAmounts();
     showTexts();
@@ -204,13 +199,22 @@ void TimeEntryControls::setMatter(int32_t jobCode)
 {
     takeControls();
     m_item.JobCode = jobCode;
+    takeMatter(jobCode);
+    reprice();
+}
+
+// The matter's GST type rules the charges shown; its name is kept to name it
+// should another station delete it.
+void TimeEntryControls::takeMatter(int32_t jobCode)
+{
     std::optional<Matter> m;
     if (Status s = m_ctx.file<Matter>().fetch(m, Matter::CodeKey, {jobCode}); !s)
         showFileError(s);
     m_gstType = m ? m->GSTType : GST::Exclusive;
+    m_matterName = m ? m->ShortName.trimmed() : QString();
+    m_matterGoneTold = false;
     m_priceInc->setVisible(m_gstType != GST::Free);
     m_priceIncPrompt->setVisible(m_gstType != GST::Free);
-    reprice();
 }
 
 void TimeEntryControls::setElapsed(const Decimal& hhmm)
@@ -226,6 +230,25 @@ void TimeEntryControls::reprice()
 {
     if (m_item.JobCode <= 0)
         return;
+    if (!m_matterName.isEmpty()) {
+        // A timer reprices as it ticks: the matter's loss is told once.
+        std::optional<Matter> now;
+        if (Status s = m_ctx.file<Matter>().fetch(now, Matter::CodeKey, {m_item.JobCode}); !s) {
+            showFileError(s);
+            return;
+        }
+        if (!now) {
+            if (!m_matterGoneTold) {
+                m_matterGoneTold = true;
+                showMessage(QStringLiteral("Matter Not Found"),
+                            QStringLiteral("The matter %1 has been deleted by another station. This time entry "
+                                           "cannot be saved to it.")
+                                .arg(m_matterName),
+                            Icon::Exclamation);
+            }
+            return;
+        }
+    }
     PricingSettings settings;
     std::optional<System> sys;
     if (Status s = m_ctx.file<System>().readFirst(sys, System::BarristerKey); !s)
@@ -365,8 +388,8 @@ bool TimeEntryControls::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::KeyPress) {
             const auto* key = static_cast<QKeyEvent*>(event);
             const bool printable = !key->text().isEmpty() && key->text().at(0).isPrint();
-            const bool open = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_F2
-                              || printable;
+            const bool open =
+                key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_F2 || printable;
             if (open) {
                 // The character that opened the editor is the first one typed.
                 editInvoiceText(printable ? key->text() : QString());

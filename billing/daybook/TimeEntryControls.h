@@ -45,10 +45,14 @@ public:
     // Another matter: its GST type rules the charges, and the entry is priced again.
     void setMatter(int32_t jobCode);
     uint8_t matterGSTType() const { return m_gstType; }
+    // The entry's matter by its short name as last read; empty when none was found.
+    const QString& matterShortName() const { return m_matterName; }
     // A duration as a timer measures it (an hh:mm value), converted to the
     // entry's type and priced.
     void setElapsed(const Decimal& hhmm);
-    // The entry's amounts from its rates, for the quantity shown.
+    // The entry's amounts from its rates, for the quantity shown. A matter
+    // another station deleted since it was shown is named once, and the
+    // amounts stay as they were.
     void reprice();
     void focusOn(TimeEntryField field);
     // Opens the long-text editor on the invoice text (with the matter's
@@ -91,12 +95,15 @@ private:
     void showAmounts();
     void showTexts();
     void setTimeChoice(int32_t time);
+    void takeMatter(int32_t jobCode);
     Decimal readQuantity(const QString& type) const;
 
     ThreadContext& m_ctx;
     WorkItems m_item;
     QString m_typeInUse;
     uint8_t m_gstType = 0;
+    QString m_matterName;
+    bool m_matterGoneTold = false;
     DateField* m_date;
     QComboBox* m_time;
     QLineEdit* m_quantity;

@@ -199,13 +199,17 @@ bool UpdateWorkItemTimer::save()
     w.JobCode = m_matter;
     w.ItemType = 1;
     const Status s = resuming() ? updateTimeEntry(context(), w, TimeEntryForm::Timer)
-                                : insertTimeEntry(context(), w, TimeEntryForm::Timer);
+                                : insertTimeEntry(context(), w, TimeEntryForm::Timer, m_shortName);
     if (!s) {
         // The timer stays open with its figures; the entry keeps the other edit.
         showMessage(s.title, s.code == Status::Code::Changed
                                  ? s.message
                                        + QStringLiteral("|The timer's figures are still shown: note them, close the "
                                                         "timer and resume it to time onto the entry as it is now.")
+                             : s.code == Status::Code::NotFound && !resuming()
+                                 ? s.message
+                                       + QStringLiteral("|The timer's figures are still shown: note them before "
+                                                        "you close the timer.")
                                  : s.message);
         return false;
     }

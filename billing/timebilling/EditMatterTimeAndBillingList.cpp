@@ -258,7 +258,8 @@ Level EditMatterTimeAndBilling::List::AfterWrite(WriteCode code)
     case WriteCode::Insert:
         if (disbursement) {
             int32_t itemCode = 0;
-            s = postDisbursement(ctx, w, DisbursementAccounts{win.m_sourceAccount, win.m_expenseAccount}, &itemCode);
+            s = postDisbursement(ctx, w, DisbursementAccounts{win.m_sourceAccount, win.m_expenseAccount}, &itemCode,
+                                 win.matter().ShortName);
             if (s) {
                 std::optional<WorkItems> stored;
                 s = ctx.file<WorkItems>().fetch(stored, WorkItems::CodeKey, {itemCode});
@@ -266,7 +267,7 @@ Level EditMatterTimeAndBilling::List::AfterWrite(WriteCode code)
                     w = *stored;
             }
         } else {
-            s = insertTimeEntry(ctx, w, TimeEntryForm::InPlace);
+            s = insertTimeEntry(ctx, w, TimeEntryForm::InPlace, win.matter().ShortName);
         }
         break;
     case WriteCode::Change: s = updateTimeEntry(ctx, w, TimeEntryForm::InPlace); break;

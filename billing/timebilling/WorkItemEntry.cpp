@@ -8,6 +8,7 @@
 #include "dictionary/ThreadContext.h"
 #include "dictionary/WriteTransaction.h"
 #include "dictionary/tables/Expenditure.h"
+#include "dictionary/tables/Matter.h"
 #include "dictionary/tables/System.h"
 #include "ledger/posting/AccountCodes.h"
 #include "ledger/posting/MakeJournalEntry.h"
@@ -134,7 +135,7 @@ WorkItemCheck checkInPlaceDisbursement(ThreadContext& ctx, WorkItems& item, cons
 }
 
 Status postDisbursement(ThreadContext& ctx, const WorkItems& item, const DisbursementAccounts& accounts,
-                        int32_t* workItemCode)
+                        int32_t* workItemCode, const QString& matterShownAs)
 {
     Account source, expense;
     if (GetPostableAccountClass(ctx, accounts.source, &source) == 0
@@ -144,6 +145,11 @@ Status postDisbursement(ThreadContext& ctx, const WorkItems& item, const Disburs
     WriteTransaction tx(ctx);
     if (!tx)
         return tx.status();
+    {
+        std::optional<Matter> matter;
+        if (const Status s = matterStillThere(ctx, item.JobCode, matterShownAs, matter); !s)
+            return s;
+    }
     SpendPayment p;
     p.expense.ExpenditureClass = kMatterExpense;
     std::optional<System> sys;

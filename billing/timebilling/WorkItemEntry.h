@@ -44,9 +44,10 @@ WorkItemCheck checkInPlaceDisbursement(ThreadContext& ctx, WorkItems& item, cons
 
 // Posts a new disbursement as a "Matter Expense" of spend money: the payment,
 // its journal entry and the work item, in one transaction. `workItemCode`
-// receives the new item's number.
+// receives the new item's number. A matter another station deleted since
+// is refused by `matterShownAs` (its short name as shown).
 [[nodiscard]] Status postDisbursement(ThreadContext& ctx, const WorkItems& item, const DisbursementAccounts& accounts,
-                                      int32_t* workItemCode);
+                                      int32_t* workItemCode, const QString& matterShownAs = {});
 
 // Deletes a disbursement with the payment that posted it and its journal
 // entry; one without a payment alone. An invoiced one is refused.

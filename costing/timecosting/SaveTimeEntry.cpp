@@ -4,6 +4,7 @@
 
 #include "dictionary/ThreadContext.h"
 #include "dictionary/WriteTransaction.h"
+#include "dictionary/tables/Matter.h"
 #include "dictionary/tables/WorkItems.h"
 
 namespace zarn {
@@ -75,11 +76,16 @@ void takeTimerFields(WorkItems& stored, const WorkItems& timed)
 
 } // namespace
 
-Status insertTimeEntry(ThreadContext& ctx, WorkItems& item, TimeEntryForm form)
+Status insertTimeEntry(ThreadContext& ctx, WorkItems& item, TimeEntryForm form, const QString& matterShownAs)
 {
     WriteTransaction tx(ctx);
     if (!tx)
         return notStarted(tx, form);
+    {
+        std::optional<Matter> matter;
+        if (const Status s = matterStillThere(ctx, item.JobCode, matterShownAs, matter); !s)
+            return s;
+    }
     WorkItems w = item;
     w.WORKITEMCODE = 0;
     w.InvoiceCode = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include "costing/timecosting/TimeEntryChecks.h"
 #include "platform/Status.h"
 
@@ -27,7 +29,10 @@ struct WorkItems;
 // timer's are its own ("Couldn't update record" and the like).
 
 // Inserts a new item; on success `item` holds its number and row identity.
-[[nodiscard]] Status insertTimeEntry(ThreadContext& ctx, WorkItems& item, TimeEntryForm form);
+// A matter another station deleted since the form showed it is refused by
+// `matterShownAs` (its short name as shown; its number when empty).
+[[nodiscard]] Status insertTimeEntry(ThreadContext& ctx, WorkItems& item, TimeEntryForm form,
+                                     const QString& matterShownAs = {});
 // Writes a changed item; on success `item` is the record as stored.
 [[nodiscard]] Status updateTimeEntry(ThreadContext& ctx, WorkItems& item, TimeEntryForm form);
 // Deletes an item (as read, version included).

@@ -192,6 +192,35 @@ Level TaskWindow::List::ValidateEdit()
     return Level::Failed;
 }
 
+// The task's matter may have been deleted by another station since it was
+// chosen: named as the window shows it, and nothing is written. A task that
+// keeps the matter it had is not asked about (its matter's delete waits for
+// the task). Added once per pending save, it reads the task as it is then.
+Level TaskWindow::List::WriteRecord()
+{
+    const bool first = pendingChanges().isEmpty();
+    if (EditListClass::WriteRecord() != Level::Done)
+        return Level::Failed;
+    if (first)
+        pendingChanges().require([this](ThreadContext& ctx) -> Status {
+            const Tasks& t = record<Tasks>();
+            if (t.JobCode == 0)
+                return Status::ok();
+            if (t.TaskCode != 0) {
+                std::optional<Tasks> stored;
+                if (Status s = ctx.file<Tasks>().fetch(stored, Tasks::TaskKey, {t.TaskCode}); !s)
+                    return s;
+                if (stored && stored->JobCode == t.JobCode)
+                    return Status::ok();
+            }
+            const TaskWindow& w = m_window;
+            const QString shown = w.m_all ? w.m_editMatter->text() : w.m_matter ? w.m_matter->ShortName : QString();
+            std::optional<Matter> matter;
+            return matterStillThere(ctx, t.JobCode, shown, matter);
+        });
+    return Level::Done;
+}
+
 Level TaskWindow::List::SaveEdit()
 {
     const Level l = EditListClass::SaveEdit();

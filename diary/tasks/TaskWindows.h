@@ -50,6 +50,7 @@ public:
         Level PrimeRecord(bool duplicate) override;
         Level FetchRecord(int32_t recordId, int32_t subId) override;
         Level ValidateEdit() override;
+        Level WriteRecord() override;
         Level SaveEdit() override;
         Level ModeChanged(Mode mode) override;
         Level FormatRecord() override;

@@ -58,7 +58,7 @@ std::vector<FieldDecl> contactFields()
 std::vector<KeyDecl> contactKeys()
 {
     return {
-        {.name = "CodeKey", .fields = {"ContactCode"}, .primary = true, .autoNumber = true},
+        {.name = "CodeKey", .fields = {"ContactCode"}, .primary = true, .autoNumber = true, .neverReused = true},
         {.name = "ActiveKey", .fields = {"Active", "ContactName"}},
         {.name = "ContactKey", .fields = {"ContactName"}, .opt = true},
         {.name = "ContactTypeKey", .fields = {"ContactType", "ContactName"}, .opt = true},
@@ -72,6 +72,12 @@ std::vector<KeyDecl> contactKeys()
 CheckDecl contactTypeCheck()
 {
     return inList("ContactType", {0, 1, 2, 3}, {"Person", "Firm", "Party", "Payee/Payor"});
+}
+
+// A person's firm, when set, is a contact that is there.
+CheckDecl companyCheck()
+{
+    return parentOrNone("CompanyContactCode", "Contact", "ContactCode");
 }
 
 const StampDecl kStamps{.createdDate = "CreatedDate",
@@ -93,7 +99,7 @@ TableDecl<Contact> contactDeclaration()
         .fields = contactFields(),
         .keys = contactKeys(),
         .defaults = [](Contact& r) { r.Active = 1; },
-        .checks = {contactTypeCheck()},
+        .checks = {contactTypeCheck(), companyCheck()},
         .relations =
             {
                 {.child = "Income",
@@ -129,7 +135,7 @@ TableDecl<Person> personDeclaration()
         .fields = contactFields(),
         .keys = contactKeys(),
         .defaults = [](Person& r) { r.Active = 1; },
-        .checks = {contactTypeCheck()},
+        .checks = {contactTypeCheck(), companyCheck()},
         .relations =
             {
                 {.child = "Matter",

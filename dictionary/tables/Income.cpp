@@ -33,6 +33,7 @@ TableDecl<Income> incomeDeclaration()
             },
         .checks =
             {
+                parentOrNone("FirmCode", "Contact", "ContactCode"),
                 inList("IncomeClass",
                        {"Receipt", "Write Off", "Income", "Capital", "GST Refund", "Tax Refund", "Personal", "Other"},
                        {"Receipt", "Write Off", "Income", "Capital", "GST Refund", "Tax Refund", "Personal", "Other"}),

@@ -70,6 +70,7 @@ TableDecl<Matter> matterDeclaration()
         .defaults = [](Matter& r) { r.BillingMethod = QStringLiteral("T"); },
         .checks =
             {
+                parentOrNone("FirmCode", "Contact", "ContactCode"),
                 inList("BillingMethod", {"T", "F", "P", "S"}, {"Time Costed", "Fixed", "Pro Bono", "Speculative"}),
                 inList("GSTType", {0, 1, 2}, {"GST Exclusive", "GST Inclusive", "GST Free"}),
             },

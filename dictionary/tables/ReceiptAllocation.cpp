@@ -38,7 +38,7 @@ TableDecl<ReceiptAllocation> receiptAllocationDeclaration()
                 {.name = "AllocationMatterKey", .fields = {"JobCode", "ReceiptCode"}, .opt = true},
                 {.name = "AllocationFirmKey", .fields = {"FirmCode", "ReceiptCode"}, .opt = true},
             },
-        .checks = {parentOrNone("JobCode", "Matter", "JobCode")},
+        .checks = {parentOrNone("JobCode", "Matter", "JobCode"), parentOrNone("FirmCode", "Contact", "ContactCode")},
         .afterInsert =
             [](WriteTransaction& tx, const ReceiptAllocation& r) {
                 markMatter(tx, r.JobCode);

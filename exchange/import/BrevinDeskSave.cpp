@@ -268,7 +268,9 @@ Status BrevinDeskImport::SavePersons()
         Contact c;
         c.ContactCode = p.PERSONCODE;
         c.ContactType = 0;
-        c.CompanyContactCode = p.FIRMCODE;
+        // Given its firm once the firms are saved: a contact names only a
+        // contact that is there.
+        c.CompanyContactCode = 0;
         c.USEPARENTADDRESS = 1;
         const QString name = clip(p.f[ix::INFNAME]) + u' ' + clip(p.f[ix::INLNAME]);
         c.ContactName = fit(t, "ContactName", name);
@@ -295,6 +297,7 @@ Status BrevinDeskImport::SaveSolicitors()
         return tx.status();
     const TableDef& t = Contact::table();
     auto& fm = m_ctx.file<Contact>();
+    std::unordered_set<int32_t> firmsSaved;
     for (const FirmRow& f : m_lists.firms) {
         tick();
         Contact c;
@@ -310,8 +313,24 @@ Status BrevinDeskImport::SaveSolicitors()
         record(QStringLiteral("Firm ") + c.ContactName);
         if (Status s = fm.insert(c); !s)
             m_log.entry(QStringLiteral("Couldn't add firm %1 : %2 %3").arg(c.ContactName, c.Suburb, errorText(s)));
-        else
+        else {
             m_contactsSaved.insert(c.ContactCode);
+            firmsSaved.insert(c.ContactCode);
+        }
+    }
+    // The people saved before them join the firms that were saved.
+    for (const PersonRow& p : m_lists.persons) {
+        if (p.FIRMCODE == 0 || !firmsSaved.contains(p.FIRMCODE) || !m_contactsSaved.contains(p.PERSONCODE))
+            continue;
+        std::optional<Contact> person;
+        if (Status s = fm.fetch(person, Contact::CodeKey, {p.PERSONCODE}); !s)
+            return s;
+        if (!person)
+            continue;
+        person->CompanyContactCode = p.FIRMCODE;
+        if (Status s = fm.update(*person); !s)
+            m_log.entry(
+                QStringLiteral("Couldn't add person %1 to its firm : %2").arg(person->ContactName, errorText(s)));
     }
     return tx.commit();
 }
@@ -576,7 +595,9 @@ Status BrevinDeskImport::SaveReceipts()
         inc.IncomeType = QStringLiteral("Cheque");
         inc.IncomeAccountCode = r.ISWRITEOFF ? m_badDebt : m_receivables;
         inc.BankAccountCode = r.ISWRITEOFF ? m_receivables : m_custReceipts;
-        inc.FirmCode = r.MATTERCODE;
+        // The matter's firm, or none: never a number no contact has.
+        if (auto firm = m_firmOfMatter.find(r.MATTERCODE); firm != m_firmOfMatter.end())
+            inc.FirmCode = firm->second;
         const bool taxed = inc.IncomeDate >= gstStart();
         Decimal amount = r.AMOUNT;
         if (!m_options.INCGST && taxed)

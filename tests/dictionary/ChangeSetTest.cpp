@@ -1,6 +1,7 @@
 #include "tests/dictionary/DictionaryFixture.h"
 
 #include "dictionary/ChangeSet.h"
+#include "dictionary/tables/Contact.h"
 #include "dictionary/tables/Matter.h"
 #include "dictionary/tables/MatterContact.h"
 #include "dictionary/tables/Tasks.h"
@@ -9,7 +10,19 @@
 namespace zarn::test {
 namespace {
 
-using ChangeSetTest = DictionaryTest;
+// With the people the matter contacts name.
+class ChangeSetTest : public DictionaryTest {
+protected:
+    ChangeSetTest()
+    {
+        for (const int32_t code : {10, 11, 12}) {
+            Contact c = ctx.file<Contact>().prime();
+            c.ContactCode = code;
+            EXPECT_TRUE(ctx.file<Contact>().insert(c));
+        }
+        notices.clear();
+    }
+};
 
 MatterContact contactRow(int32_t person, uint8_t type)
 {

@@ -229,6 +229,11 @@ TEST_F(FileManagerTest, AutoNumbersAreHighestPlusOnePerLeadingComponents)
     const Case cases[] = {
         {1, 0, 10, 1}, {1, 1, 11, 1}, {1, 0, 12, 2}, {41, 0, 10, 1}, {1, 1, 13, 2}, {41, 2, 14, 1},
     };
+    for (const int32_t code : {10, 11, 12, 13, 14}) {
+        Contact person = ctx.file<Contact>().prime();
+        person.ContactCode = code;
+        ASSERT_TRUE(ctx.file<Contact>().insert(person));
+    }
     auto& contacts = ctx.file<MatterContact>();
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "job " << c.job << " type " << int(c.type));
@@ -653,6 +658,10 @@ TEST_F(FileManagerTest, AFailedReadAnswersItsFailureAndNoRows)
 TEST_F(FileManagerTest, FetchOnADuplicateKeyGivesTheFirstInKeyOrder)
 {
     auto& people = ctx.file<Contact>();
+    Contact firm = people.prime();
+    firm.ContactCode = 7;
+    firm.ContactType = 1;
+    ASSERT_TRUE(people.insert(firm));
     for (const char* name : {"Young", "Abbot", "Mills"}) {
         Contact c = people.prime();
         c.ContactName = QString::fromUtf8(name);

@@ -66,8 +66,14 @@ public:
         m.MACROCODE = QString::fromUtf8(code);
         EXPECT_TRUE(ctx.file<Macro>().insert(m));
     }
+    // The person is made first when the file lacks it.
     void addMatterContact(int32_t job, int32_t person)
     {
+        if (!test::fetched(ctx.file<Contact>(), Contact::CodeKey, {person})) {
+            Contact c = ctx.file<Contact>().prime();
+            c.ContactCode = person;
+            EXPECT_TRUE(ctx.file<Contact>().insert(c));
+        }
         MatterContact mc = ctx.file<MatterContact>().prime();
         mc.JobCode = job;
         mc.PERSONCODE = person;
@@ -302,6 +308,80 @@ TEST_F(RelationTest, ARowNamesOnlyAMatterThatExists)
     Tasks again = *test::fetched(ctx.file<Tasks>(), Tasks::TaskKey, {old.TaskCode});
     again.Description = QStringLiteral("still open");
     EXPECT_TRUE(ctx.file<Tasks>().update(again));
+}
+
+// A row naming a contact (a matter's firm, a matter's person, a person's
+// firm, a receipt's or a credit's payer; 0 is "none") is written only while
+// that contact exists, and a deleted contact's number is never given again:
+// a form that read the contact before another station deleted it saves
+// nothing under its number.
+TEST_F(RelationTest, ARowNamesOnlyAContactThatExists)
+{
+    const auto addContact = [this] {
+        Contact c = ctx.file<Contact>().prime();
+        c.ContactType = 1;
+        EXPECT_TRUE(ctx.file<Contact>().insert(c));
+        return c;
+    };
+    const Contact kept = addContact();
+    const Contact gone = addContact();
+    ASSERT_TRUE(ctx.relate<Contact>().remove(gone));
+    EXPECT_GT(addContact().ContactCode, gone.ContactCode) << "a deleted contact's number is not given again";
+
+    // Inserts a row of the table naming contact `code`, then moves it to
+    // `moveTo` (when >= 0): the two statuses.
+    using Write = std::function<std::pair<Status, Status>(int32_t code, int32_t moveTo)>;
+    const auto writes = [this]<class T>(int32_t T::*field, std::function<void(T&)> prime) -> Write {
+        return [this, field, prime](int32_t code, int32_t moveTo) {
+            T r = ctx.file<T>().prime();
+            prime(r);
+            r.*field = code;
+            const Status inserted = ctx.file<T>().insert(r);
+            if (!inserted || moveTo < 0)
+                return std::pair{inserted, Status::ok()};
+            r.*field = moveTo;
+            return std::pair{inserted, ctx.file<T>().update(r)};
+        };
+    };
+    struct Case {
+        const char* table;
+        const char* column;
+        Write write;
+    };
+    const Case cases[] = {
+        {"Matter", "FirmCode", writes.operator()<Matter>(&Matter::FirmCode, [](Matter&) {})},
+        {"MatterContact", "PERSONCODE",
+         writes.operator()<MatterContact>(&MatterContact::PERSONCODE,
+                                          [this](MatterContact& c) { c.JobCode = addMatter().JobCode; })},
+        {"Firm", "CompanyContactCode", writes.operator()<Contact>(&Contact::CompanyContactCode, [](Contact&) {})},
+        {"Income", "FirmCode",
+         writes.operator()<Income>(&Income::FirmCode, [](Income& i) { i.IncomeClass = QStringLiteral("Receipt"); })},
+        {"ReceiptAllocation", "FirmCode",
+         writes.operator()<ReceiptAllocation>(&ReceiptAllocation::FirmCode,
+                                              [n = 0](ReceiptAllocation& a) mutable { a.InvoiceCode = ++n; })},
+    };
+    const auto count = [this](const Case& c, int32_t code) {
+        return scalar(QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE \"%2\"=%3")
+                          .arg(QString::fromUtf8(c.table), QString::fromUtf8(c.column))
+                          .arg(code));
+    };
+    const QString goneWords =
+        QStringLiteral("Contact %1 no longer exists: another station may have deleted it. Nothing was saved.")
+            .arg(gone.ContactCode);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        for (const int32_t code : {0, kept.ContactCode}) {
+            const auto [inserted, unused] = c.write(code, -1);
+            EXPECT_TRUE(inserted) << inserted.message.toStdString();
+        }
+        const auto [refused, unused] = c.write(gone.ContactCode, -1);
+        EXPECT_EQ(refused.code, Status::Code::NotFound);
+        EXPECT_EQ(refused.message, goneWords);
+        const auto [added, moved] = c.write(kept.ContactCode, gone.ContactCode);
+        EXPECT_TRUE(added) << added.message.toStdString();
+        EXPECT_EQ(moved.message, goneWords);
+        EXPECT_EQ(count(c, gone.ContactCode), 0);
+    }
 }
 
 // Inside the caller's transaction the refusal is the caller's to act on: the

@@ -433,10 +433,16 @@ TEST_F(MatterContactSetTest, PrimaryContactIsTheTopCorrespondent)
     EXPECT_TRUE(found.ContactName.isEmpty());
     EXPECT_EQ(found.ContactCode, 0);
 
-    // A missing top person ends the search although a second correspondent exists.
+    // A missing top person ends the search although a second correspondent
+    // exists (deleted without the relation rules, as an older program could).
     const int32_t missingTop = addMatter(QStringLiteral("M3"), QStringLiteral("Matter Three"), firm.ContactCode);
-    link(missingTop, 99999, MatterRole::Correspondent, 1);
+    const Person lost = addContact(QStringLiteral("Lost"), 0);
+    link(missingTop, lost.ContactCode, MatterRole::Correspondent, 1);
     link(missingTop, code(1), MatterRole::Correspondent, 2);
+    {
+        ThreadContext own;
+        ASSERT_TRUE(own.file<Person>().remove(*test::fetched(own.file<Person>(), Person::CodeKey, {lost.ContactCode})));
+    }
     EXPECT_EQ(correspondents(missingTop), 2);
     EXPECT_EQ(GetPrimaryMatterContact(*ctx, missingTop, found), Level::Failed);
     EXPECT_TRUE(found.ContactName.isEmpty());

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include "costing/pricing/MatterTotals.h"
 #include "costing/pricing/PricingServices.h"
 #include "dictionary/Services.h"
@@ -29,6 +31,24 @@
 namespace zarn::test {
 namespace {
 
+// One number SQL counts in the data file at `path`, through a connection of its own.
+int64_t countOf(const QString& path, const QString& query)
+{
+    sqlite3* db = nullptr;
+    int64_t value = -1;
+    EXPECT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, query.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK) {
+        if (sqlite3_step(st) == SQLITE_ROW)
+            value = sqlite3_column_int64(st, 0);
+    } else {
+        ADD_FAILURE() << sqlite3_errmsg(db);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return value;
+}
+
 class UpdateMatterTest : public MattersFixture {
 protected:
     void SetUp() override
@@ -43,12 +63,13 @@ protected:
     }
 
     // A stored matter that passes every check, with two correspondents.
-    int32_t storedMatter()
+    int32_t storedMatter(const QString& shortName = QStringLiteral("M1"))
     {
         ThreadContext own;
         Matter m = own.file<Matter>().prime();
-        m.ShortName = QStringLiteral("M1");
-        m.Matter = QStringLiteral("Matter One");
+        m.ShortName = shortName;
+        m.Matter =
+            shortName == QLatin1String("M1") ? QStringLiteral("Matter One") : shortName + QStringLiteral(" Matter");
         m.FirmCode = firm.ContactCode;
         m.Active = 1;
         m.RatePerHour = dec("300");
@@ -411,6 +432,125 @@ TEST_F(UpdateMatterTest, ANewMattersContactsAreWrittenWithIt)
     });
     ASSERT_NE(form.record.JobCode, 0);
     EXPECT_EQ(linked(form.record.JobCode, 0), (std::vector<int32_t>{people[1].ContactCode, people[0].ContactCode}));
+}
+
+// Another station deletes what the form chose while it is open: the firm of
+// a new matter, a person put on a matter, a party's solicitor, or the matter
+// itself. Save names it as the form shows it, writes nothing (no row names a
+// contact or matter that is gone), and the form stays open with what was typed.
+TEST_F(UpdateMatterTest, ASaveNamesTheFirmPersonOrMatterDeletedMeanwhile)
+{
+    const auto gone = [](const char* what, const QString& name) {
+        return QStringLiteral("The %1 %2 has been deleted by another station. Nothing was saved.")
+            .arg(QString::fromLatin1(what), name);
+    };
+    const auto removeContact = [](int32_t code) {
+        ThreadContext other;
+        const Status s = other.relate<Person>().remove(*test::fetched(other.file<Person>(), Person::CodeKey, {code}));
+        ASSERT_TRUE(s) << s.message.toStdString();
+    };
+    const auto dangling = [this] {
+        return countOf(
+            file->path(),
+            QStringLiteral(
+                "SELECT (SELECT COUNT(*) FROM Matter m WHERE m.FirmCode <> 0 AND NOT EXISTS (SELECT 1 FROM Firm f "
+                "WHERE f.ContactCode = m.FirmCode)) + (SELECT COUNT(*) FROM MatterContact c WHERE NOT EXISTS "
+                "(SELECT 1 FROM Firm f WHERE f.ContactCode = c.PERSONCODE) OR (c.SOLICITORCODE <> 0 AND NOT "
+                "EXISTS (SELECT 1 FROM Firm f WHERE f.ContactCode = c.SOLICITORCODE)) OR NOT EXISTS (SELECT 1 "
+                "FROM Matter m WHERE m.JobCode = c.JobCode))"));
+    };
+
+    {
+        SCOPED_TRACE("the firm of a new matter");
+        const Person goneFirm = addContact(QStringLiteral("Aardvark Gone Chambers"), 1);
+        UpdateMatter form(*ctx, Matter{});
+        runForm(form, Request::Insert, [&] {
+            form.matterEdit()->setText(QStringLiteral("Gone Firm Matter"));
+            form.shortNameEdit()->setText(QStringLiteral("GONEFIRM1"));
+            form.feeAgreementField()->setDate(DateTime::fromYmd(2025, 1, 2));
+            form.perHourField()->setValue(dec("300"));
+            form.perDayField()->setValue(dec("2000"));
+            choose(goneFirm.ContactCode);
+            form.selectSolicitor();
+            removeContact(goneFirm.ContactCode);
+            prompts().clear();
+            EXPECT_FALSE(form.save());
+            ASSERT_EQ(prompts().messages().size(), 1u);
+            EXPECT_EQ(prompts().messages().front().title, QStringLiteral("Contact Not Found"));
+            EXPECT_EQ(prompts().messages().front().text, gone("contact", QStringLiteral("Aardvark Gone Chambers")));
+            EXPECT_EQ(form.shortNameEdit()->text(), QStringLiteral("GONEFIRM1")); // typed work stays
+            // Another firm chosen, the same form saves.
+            choose(firm.ContactCode);
+            form.selectSolicitor();
+            EXPECT_TRUE(form.save());
+        });
+        EXPECT_EQ(form.record.FirmCode, firm.ContactCode);
+        EXPECT_EQ(form.record.ShortName, QStringLiteral("GONEFIRM1"));
+    }
+    {
+        SCOPED_TRACE("a person added to a matter");
+        const int32_t job = storedMatter();
+        UpdateMatter form(*ctx, *matter(job));
+        runForm(form, Request::Change, [&] {
+            choose(people[2].ContactCode);
+            form.correspondents()->addContact();
+            removeContact(people[2].ContactCode);
+            prompts().clear();
+            EXPECT_FALSE(form.save());
+            ASSERT_EQ(prompts().messages().size(), 1u);
+            EXPECT_EQ(prompts().messages().front().text, gone("contact", QStringLiteral("Cath")));
+            EXPECT_EQ(form.correspondents()->shownNames(), (QStringList{"Anne", "Bob", "Cath"}));
+            prompts().answer(Button::Yes);
+            form.cancelButton()->click();
+        });
+        EXPECT_EQ(linked(job, 0), (std::vector<int32_t>{people[0].ContactCode, people[1].ContactCode}));
+    }
+    {
+        SCOPED_TRACE("a party's solicitor");
+        const int32_t job = storedMatter(QStringLiteral("PARTY"));
+        link(job, defendant.ContactCode, MatterRole::Defendant, 1);
+        UpdateMatter form(*ctx, *matter(job));
+        runForm(form, Request::Change, [&] {
+            MatterContactsList& parties = *form.parties();
+            parties.setPartyType(MatterRole::Defendant);
+            parties.selectPlace(1);
+            choose(acting.ContactCode, ContactView::Firms);
+            parties.setSolicitor();
+            removeContact(acting.ContactCode);
+            prompts().clear();
+            EXPECT_FALSE(form.save());
+            ASSERT_EQ(prompts().messages().size(), 1u);
+            EXPECT_EQ(prompts().messages().front().text, gone("contact", QStringLiteral("Acting Firm")));
+            prompts().answer(Button::Yes);
+            form.cancelButton()->click();
+        });
+        EXPECT_EQ(test::fetched(ctx->file<MatterContact>(), MatterContact::PersonMatterKey,
+                                {defendant.ContactCode, job, MatterRole::Defendant})
+                      ->SOLICITORCODE,
+                  0);
+    }
+    {
+        SCOPED_TRACE("the matter itself");
+        const int32_t job = storedMatter(QStringLiteral("GONEJOB"));
+        UpdateMatter form(*ctx, *matter(job));
+        runForm(form, Request::Change, [&] {
+            choose(other.ContactCode);
+            form.correspondents()->addContact();
+            {
+                ThreadContext other;
+                const Status s = other.relate<Matter>().remove(*matter(job));
+                ASSERT_TRUE(s) << s.message.toStdString();
+            }
+            prompts().clear();
+            EXPECT_FALSE(form.save());
+            ASSERT_EQ(prompts().messages().size(), 1u);
+            EXPECT_EQ(prompts().messages().front().title, QStringLiteral("Matter Not Found"));
+            EXPECT_EQ(prompts().messages().front().text, gone("matter", QStringLiteral("GONEJOB")));
+            prompts().answer(Button::Yes);
+            form.cancelButton()->click();
+        });
+    }
+    EXPECT_EQ(dangling(), 0);
 }
 
 TEST_F(UpdateMatterTest, ASaveRefusedByTheFileWritesNothing)

@@ -351,5 +351,40 @@ TEST_F(UpdateWorkItemTimerTest, AnEntryChangedMeanwhileIsNotWrittenOver)
     closeAnsweringNoThenYes(t);
 }
 
+// Another station deletes the matter while its timer runs: Stop names the
+// matter (once, not at every tick), and Save refuses by the matter's name
+// with nothing written, the timer staying open with what it counted.
+TEST_F(UpdateWorkItemTimerTest, AMatterDeletedMeanwhileIsNamedAtStopAndSave)
+{
+    QPointer<UpdateWorkItemTimer> t = open(0);
+    ASSERT_NE(t, nullptr);
+    t->start();
+    *now += 30 * kMinute;
+    t->tick();
+    {
+        ThreadContext other;
+        const Status s = other.relate<Matter>().remove(*test::fetched(other.file<Matter>(), Matter::CodeKey, {job}));
+        ASSERT_TRUE(s) << s.message.toStdString();
+    }
+    prompts().clear();
+    *now += 5 * kMinute;
+    t->stop();
+    t->tick();
+    ASSERT_EQ(prompts().shown().size(), 1u);
+    EXPECT_EQ(prompts().shown().front(),
+              QStringLiteral("Matter Not Found|The matter Brown has been deleted by another station. This time entry "
+                             "cannot be saved to it."));
+    prompts().answer(Button::Ok); // the hh:mm notice
+    t->controls()->setTexts(QStringLiteral("Conference"), QString());
+    EXPECT_FALSE(t->save());
+    EXPECT_EQ(prompts().shown().back(),
+              QStringLiteral("Matter Not Found|The matter Brown has been deleted by another station. Nothing was "
+                             "saved.|The timer's figures are still shown: note them before you close the timer."));
+    EXPECT_TRUE(test::rowsOf(ctx->file<WorkItems>(), WorkItems::MatterDateKey, {job}).empty());
+    EXPECT_EQ(t->elapsedLabel()->text(), QLatin1String("0:35:00"));
+    ASSERT_TRUE(t && t->isVisible());
+    closeAnsweringNoThenYes(t);
+}
+
 } // namespace
 } // namespace zarn::test

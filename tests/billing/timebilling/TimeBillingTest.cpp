@@ -343,6 +343,37 @@ TEST_F(TimeBillingTest, ATimeEntryIsPricedCheckedAndSavedInPlace)
         << lines.join('|').toStdString();
 }
 
+// Another station deletes the matter while a new time entry is typed: Save
+// refuses by the matter's name, writes nothing and keeps the entry in the list
+// as typed.
+TEST_F(TimeBillingTest, ANewTimeEntryOnAMatterDeletedMeanwhileNamesIt)
+{
+    const int32_t job = addMatter();
+    const QString name = matter(job).ShortName;
+    EditMatterTimeAndBilling* w = open(job);
+    ASSERT_NE(w, nullptr);
+    w->insertButton()->click();
+    ASSERT_TRUE(w->list().isEditing());
+    w->quantityField()->setText(QStringLiteral("1.5"));
+    w->quantityChanged();
+    w->textField()->setPlainText(QStringLiteral("Advice"));
+    {
+        ThreadContext other;
+        const Status s = other.relate<Matter>().remove(matter(job));
+        ASSERT_TRUE(s) << s.message.toStdString();
+    }
+    prompts().clear();
+    w->saveButton()->click();
+    settle();
+    EXPECT_TRUE(w->list().isEditing());
+    EXPECT_TRUE(prompts().shown().contains(
+        QStringLiteral("Matter Not Found|The matter %1 has been deleted by another station. Nothing was saved.")
+            .arg(name)))
+        << prompts().shown().join(u'\n').toStdString();
+    EXPECT_EQ(test::counted(ctx->file<WorkItems>(), WorkItems::MatterDateKey, {job}), 0);
+    EXPECT_EQ(w->textField()->toPlainText(), QStringLiteral("Advice"));
+}
+
 // The checks of an in-place time entry, each with its message, in order.
 TEST_F(TimeBillingTest, TimeEntryChecksAskInOrder)
 {

@@ -134,12 +134,16 @@ TEST(MatterNote, SumsUpTheMatterLineByLine)
     add.invoice(full.JobCode, "1000.00", "100.00", "500.00");
     add.invoice(full.JobCode, "1234567.00", "0.00", "0.00");
 
-    // No instructing contact on file, and the only correspondent deleted.
-    const Matter bare = add.matter(QStringLiteral("BARE"), [](Matter& m) { m.FirmCode = 999; });
+    // No instructing contact on file, and the only correspondent deleted
+    // (without the relation rules, as an older program could leave them).
+    const int32_t goneFirm = add.contact(QStringLiteral("Gone Chambers"), QString(), QString(), 1);
+    const Matter bare = add.matter(QStringLiteral("BARE"), [&](Matter& m) { m.FirmCode = goneFirm; });
     add.party(bare.JobCode, gone, 0);
-    std::optional<Contact> goneContact;
-    ASSERT_TRUE(ctx.file<Contact>().fetch(goneContact, Contact::CodeKey, {gone}).isOk());
-    ASSERT_TRUE(ctx.file<Contact>().remove(*goneContact).isOk());
+    for (const int32_t code : {gone, goneFirm}) {
+        std::optional<Contact> goneContact;
+        ASSERT_TRUE(ctx.file<Contact>().fetch(goneContact, Contact::CodeKey, {code}).isOk());
+        ASSERT_TRUE(ctx.file<Contact>().remove(*goneContact).isOk());
+    }
     add.work(bare.JobCode, 1, "-50.00");
     // Disbursements written off to nothing: no disbursement lines either.
     const Matter zero = add.matter(QStringLiteral("ZERO"), [&](Matter& m) { m.FirmCode = ann; });

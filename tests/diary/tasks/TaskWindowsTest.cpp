@@ -282,6 +282,32 @@ TEST_F(TaskWindowsTest, SaveChecksInOrderThenWritesAndReloadsReminders)
     EXPECT_TRUE(column(*w, 1).isEmpty());
 }
 
+// Another station deletes the matter while a new task of it is typed: Save
+// names the matter as the window shows it, writes nothing and keeps the task
+// in the edit; a task that keeps its matter is not asked about.
+TEST_F(TaskWindowsTest, ANewTaskOnAMatterDeletedMeanwhileNamesIt)
+{
+    ScopedPromptRecorder prompts;
+    const int32_t job = addMatter(QStringLiteral("Smith"));
+    auto* w = open<EditMatterTasks>(QStringLiteral("EditMatterTasks"), {QString::number(job)});
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->list().Insert(false), Level::Done);
+    w->dueDateField()->setDate(kToday + 3);
+    w->descriptionField()->setPlainText(QStringLiteral("Brief counsel"));
+    {
+        ThreadContext other;
+        const Status s = other.relate<Matter>().remove(*fetched(other.file<Matter>(), Matter::CodeKey, {job}));
+        ASSERT_TRUE(s) << s.message.toStdString();
+    }
+    EXPECT_EQ(w->list().SaveEdit(), Level::Failed);
+    EXPECT_EQ(prompts->shown(),
+              QStringList{"Matter Not Found|The matter Smith has been deleted by another station. Nothing was saved."});
+    EXPECT_TRUE(w->list().isEditing());
+    EXPECT_EQ(w->descriptionField()->toPlainText(), QStringLiteral("Brief counsel"));
+    ThreadContext c;
+    EXPECT_TRUE(rowsOf(c.file<Tasks>(), Tasks::TaskKey, {}).empty());
+}
+
 // A description holding a non-breaking space, which the editor shows as a
 // plain one: a save that changed only the status keeps it as it was.
 TEST_F(TaskWindowsTest, ADescriptionLeftAloneIsSavedAsItWasGiven)
