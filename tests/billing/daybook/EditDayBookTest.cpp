@@ -221,6 +221,7 @@ TEST_F(EditDayBookTest, AnEntryOrDeleteOfAUserDeletedElsewhereWritesNothing)
     const Matter chosen = *test::fetched(ctx->file<Matter>(), Matter::CodeKey, {job});
     for (const bool deleting : {false, true}) {
         SCOPED_TRACE(deleting ? "delete" : "new entry");
+        GlobalSecurity().SetUser(0, {}, {}, {}); // the data file opened again
         const Users clerk = signOnStationUser(*ctx, deleting ? QStringLiteral("Clerk2") : QStringLiteral("Clerk"));
         EditDayBook* w = open();
         ASSERT_NE(w, nullptr);
@@ -259,6 +260,7 @@ TEST_F(EditDayBookTest, AnEntryOrDeleteOfAUserDeletedElsewhereWritesNothing)
         if (!deleting) {
             EXPECT_TRUE(w->list().isEditing());
             EXPECT_EQ(w->controls()->textField()->text(), QStringLiteral("Advice on terms"));
+            prompts().answer(Button::No); // the typed entry is given up
             w->list().CancelEdit();
         }
         w->close();

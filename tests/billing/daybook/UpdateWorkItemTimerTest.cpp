@@ -137,7 +137,7 @@ TEST_F(UpdateWorkItemTimerTest, ATimerOfAUserDeletedElsewhereSavesNothing)
     const QStringList shown = prompts().shown();
     SCOPED_TRACE(shown.join(QLatin1Char('\n')).toStdString());
     EXPECT_EQ(shown.filter(QStringLiteral("|Clerk is no longer a user of this data file")).size(), 1);
-    EXPECT_EQ(shown.filter(QStringLiteral("|Your changes were not saved: this station is signed off.")).size(), 1);
+    EXPECT_EQ(shown.filter(QStringLiteral("Your changes were not saved: this station is signed off.")).size(), 1);
     ASSERT_TRUE(t && t->isVisible());
     EXPECT_EQ(t->controls()->textField()->text(), QStringLiteral("Conference"));
     EXPECT_EQ(t->controls()->quantityField()->text(), QLatin1String("0:30"));

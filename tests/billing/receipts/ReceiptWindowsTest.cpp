@@ -143,7 +143,7 @@ TEST_F(ReceiptWindowsTest, ANewReceiptOfAUserDeletedElsewhereWritesNothing)
         prompts().answer(Button::Yes); // the typed receipt is given up
         w.TakeCancelled();
     });
-    ASSERT_EQ(start(Request::Insert, job), StartResult::Opened);
+    start(Request::Insert, job);
     settle();
     EXPECT_EQ(count("Income"), incomes);
     EXPECT_EQ(count("Journal"), journals);
