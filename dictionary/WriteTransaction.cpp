@@ -1,11 +1,13 @@
 #include "dictionary/WriteTransaction.h"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 #include <vector>
 
 #include "dictionary/Connection.h"
 #include "dictionary/FileErrors.h"
+#include "dictionary/WriteCheck.h"
 #include "dictionary/Services.h"
 #include "dictionary/TableNotices.h"
 #include "dictionary/ThreadContext.h"
@@ -24,6 +26,8 @@ const QByteArray& savepointSql(const char* verb, int depth)
         c.push_back(QByteArray(verb) + " z" + QByteArray::number(int(c.size())));
     return c[depth];
 }
+
+std::atomic<WriteCheck> g_writeCheck{nullptr};
 
 // Matter totals may cause further marks only through hooks of other tables;
 // a few rounds settle any real chain, and a loop would be a programming error.
@@ -137,7 +141,30 @@ void WriteTransaction::begin(bool light)
     if (m_depth == 0) {
         holdMessages();
         m_holding = true;
+        // The check reads inside the transaction, so what it confirms holds
+        // until COMMIT; its messages wait with the others.
+        static thread_local bool checking = false;
+        WriteCheck check = g_writeCheck.load(std::memory_order_acquire);
+        if (check && !checking) {
+            checking = true;
+            const Status allowed = check(m_ctx);
+            checking = false;
+            if (!allowed) {
+                rollback();
+                // Writes made while this guard lives meet the refusal.
+                m_status = allowed;
+                Connection::Frame refused;
+                refused.failed = true;
+                refused.failure = m_status;
+                c.frames.push_back(std::move(refused));
+            }
+        }
     }
+}
+
+void setWriteCheck(WriteCheck check)
+{
+    g_writeCheck.store(check, std::memory_order_release);
 }
 
 WriteTransaction::~WriteTransaction()

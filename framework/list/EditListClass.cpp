@@ -728,7 +728,7 @@ bool EditListClass::CheckAccess(int32_t right)
     case Right::Edit:
     case Right::Delete:
     case Right::Report:
-    case Right::Export: return (s->allowed() & right) != 0;
+    case Right::Export: return !GlobalSecurity().SignedOff() && (s->allowed() & right) != 0;
     default: return true;
     }
 }

@@ -32,7 +32,29 @@ QString cannotStart(const char* verb)
     return QStringLiteral("Unable to %1 the record").arg(QLatin1String(verb)) + kCannotStart;
 }
 
+// What a write refused for the station's user left undone.
+QString notWritten(EditListClass::WriteCode code)
+{
+    return (code == EditListClass::WriteCode::Delete ? QStringLiteral("The record was not deleted")
+                                                     : QStringLiteral("Your changes were not saved"))
+           + (GlobalSecurity().SignedOff() ? QStringLiteral(": this station is signed off.") : QStringLiteral("."));
+}
+
+// A station signed off since the window opened has no rights in it: an edit
+// is not started, and a save or delete says what it left undone.
+bool refusedSignedOff(EditListClass& list, EditListClass::WriteCode code)
+{
+    if (!GlobalSecurity().SignedOff())
+        return false;
+    if (code == EditListClass::WriteCode::None)
+        ConfirmSignedOnUser(list.context());
+    else
+        showMessage(list.GetTitle(), notWritten(code), Icon::Exclamation);
+    return true;
+}
+
 } // namespace
+
 
 void EditListClass::report(const Status& s, const QString& fallbackTitle)
 {
@@ -42,6 +64,13 @@ void EditListClass::report(const Status& s, const QString& fallbackTitle)
 void EditListClass::reportCannotStart(const char* verb)
 {
     const Status why = std::exchange(m_startRefused, Status::ok());
+    // The station was told why it may not write as the edit was refused; a
+    // delete also says the record stays.
+    if (IsSignedOnRefusal(why)) {
+        if (qstrcmp(verb, "delete") == 0)
+            showMessage(GetTitle(), notWritten(WriteCode::Delete), Icon::Exclamation);
+        return;
+    }
     if (why.isOk() || why.code == Status::Code::Locked)
         showMessage(QStringLiteral("Unable to create record"), cannotStart(verb), Icon::Exclamation);
     else
@@ -60,6 +89,8 @@ void EditListClass::holdBusy(bool on)
 
 Level EditListClass::Insert(bool duplicate)
 {
+    if (!EDITING && ALLOWEDITING && m_insertButton && refusedSignedOff(*this, WriteCode::None))
+        return Level::Failed;
     if (EDITING || !ALLOWEDITING || !CheckAccess(Right::Create) || !m_insertButton)
         return Level::Failed;
     if (BeginTransaction() != Level::Done) {
@@ -95,6 +126,8 @@ Level EditListClass::Insert(bool duplicate)
 
 Level EditListClass::Change()
 {
+    if (!EDITING && ALLOWEDITING && m_changeButton && refusedSignedOff(*this, WriteCode::None))
+        return Level::Failed;
     if (EDITING || !ALLOWEDITING || !CheckAccess(Right::Edit) || !m_changeButton)
         return Level::Failed;
     // The first line of the selected record; a heading never is one.
@@ -131,10 +164,12 @@ Level EditListClass::Change()
 
 Level EditListClass::Delete()
 {
-    if (EDITING || !ALLOWEDITING || !CheckAccess(Right::Delete) || !m_deleteButton || !m_deleteButton->isEnabled())
+    if (EDITING || !ALLOWEDITING || !m_deleteButton || !m_deleteButton->isEnabled())
         return Level::Failed;
     QWidget* focus = QApplication::focusWidget();
     if (focus != m_view && focus != m_deleteButton)
+        return Level::Failed;
+    if (refusedSignedOff(*this, WriteCode::Delete) || !CheckAccess(Right::Delete))
         return Level::Failed;
     if (BeginTransaction() != Level::Done) {
         reportCannotStart("delete");
@@ -217,6 +252,8 @@ Level EditListClass::SaveEdit()
         CancelEdit();
         return Level::Failed;
     }
+    if (refusedSignedOff(*this, mode == Mode::Insert ? WriteCode::Insert : WriteCode::Change))
+        return Level::Failed;
     // A refused write leaves the edit open and its changes pending: the user
     // may correct and save again, or cancel.
     if (WriteRecord() != Level::Done || CommitTransaction() != Level::Done)
@@ -427,19 +464,11 @@ Level EditListClass::writePending()
     }
     WriteTransaction tx(context());
     if (!tx) {
-        report(tx.status(), GetTitle());
-        return Level::Failed;
-    }
-    // The user the list works for, as stored now: another station may have
-    // deleted the user since.
-    if (!ConfirmSignedOnUser(context())) {
-        const QString what = code == WriteCode::Delete ? QStringLiteral("The record was not deleted")
-                                                       : QStringLiteral("Your changes were not saved");
-        showMessage(GetTitle(),
-                    what
-                        + (GlobalSecurity().SignedOff() ? QStringLiteral(": this station is signed off.")
-                                                        : QStringLiteral(".")),
-                    Icon::Exclamation);
+        // Another station may have deleted the user the list works for.
+        if (IsSignedOnRefusal(tx.status()))
+            showMessage(GetTitle(), notWritten(code), Icon::Exclamation);
+        else
+            report(tx.status(), GetTitle());
         return Level::Failed;
     }
     if (const Status s = m_changes.apply(tx); !s) {

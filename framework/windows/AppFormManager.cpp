@@ -158,14 +158,10 @@ bool AppFormManager::TakeCompleted()
             // block without commit rolls them back.
             WriteTransaction tx(context());
             s = tx.status();
-            // The user the form was opened for, as stored now: another
-            // station may have deleted the user since.
-            if (s && !ConfirmSignedOnUser(context()))
+            // Another station may have deleted the user since the form opened.
+            if (IsSignedOnRefusal(s))
                 s = Status::fail(Status::Code::Restricted, windowTitle(),
-                                 (GlobalSecurity().SignedOff()
-                                      ? QStringLiteral("Your changes were not saved: this station is signed off.")
-                                      : QStringLiteral("Your changes were not saved."))
-                                     + QStringLiteral("|The form keeps what you typed until you close it."));
+                                 s.message + QStringLiteral("|The form keeps what you typed until you close it."));
             if (s)
                 s = changes.apply(tx);
             if (s)

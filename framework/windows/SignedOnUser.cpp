@@ -1,11 +1,42 @@
 #include "framework/windows/SignedOnUser.h"
 
+#include <array>
+
 #include "dictionary/ThreadContext.h"
+#include "dictionary/WriteCheck.h"
 #include "dictionary/tables/Users.h"
+#include "framework/security/AccessArea.h"
 #include "framework/security/AccessRightsClass.h"
 #include "platform/Prompt.h"
 
 namespace zarn {
+
+namespace {
+
+const QString kTitle = QStringLiteral("User");
+const QString kNotSaved = QStringLiteral("Your changes were not saved.");
+const QString kNotSavedSignedOff = QStringLiteral("Your changes were not saved: this station is signed off.");
+
+// The same sign-on again under the record's new name: code, row, id and the
+// rights as held now are kept (each area's mask as it answers now, which is
+// all that rights are ever asked through).
+void renameSignedOnUser(AccessRightsClass& security, const QString& name)
+{
+    std::array<int32_t, kAccessRightsElements> rights{};
+    for (const AreaName& a : kAreaNames)
+        if (const std::optional<int> element = areaElement(a.area))
+            rights[std::size_t(*element - 1)] = security.GetPermissions(a.area);
+    security.SetUser(security.GetUserCode(), name, security.GetUserId(), rights, security.GetUserRow());
+}
+
+// Every write of a process that has windows passes the check, whatever window,
+// form, list or worker makes it.
+const bool g_checkInstalled = [] {
+    setWriteCheck(&SignedOnWriteCheck);
+    return true;
+}();
+
+} // namespace
 
 bool ConfirmSignedOnUser(ThreadContext& ctx, std::optional<Users>* user)
 {
@@ -16,8 +47,7 @@ bool ConfirmSignedOnUser(ThreadContext& ctx, std::optional<Users>* user)
     if (user)
         user->reset();
     if (security.SignedOff()) {
-        showMessage(QStringLiteral("User"),
-                    QStringLiteral("This station is signed off.|Close the data file and open it again to sign on."),
+        showMessage(kTitle, QStringLiteral("This station is signed off.|Close the data file and open it again to sign on."),
                     Icon::Exclamation);
         return false;
     }
@@ -32,7 +62,7 @@ bool ConfirmSignedOnUser(ThreadContext& ctx, std::optional<Users>* user)
     if (row != 0 && (!found || found->zRow.id != row)) {
         const QString name = security.GetUserName().trimmed();
         security.SignOff();
-        showMessage(QStringLiteral("User"),
+        showMessage(kTitle,
                     QStringLiteral("%1 is no longer a user of this data file: another station deleted or replaced "
                                    "the user.|This station is signed off. Close the data file and open it again "
                                    "to sign on.")
@@ -40,9 +70,26 @@ bool ConfirmSignedOnUser(ThreadContext& ctx, std::optional<Users>* user)
                     Icon::Exclamation);
         return false;
     }
+    // Renamed at another station: the station shows the name the record has.
+    if (row != 0 && found && found->UserName != security.GetUserName())
+        renameSignedOnUser(security, found->UserName);
     if (user)
         *user = std::move(found);
     return true;
+}
+
+Status SignedOnWriteCheck(ThreadContext& ctx)
+{
+    if (ConfirmSignedOnUser(ctx))
+        return Status::ok();
+    return Status::fail(Status::Code::Restricted, kTitle,
+                        GlobalSecurity().SignedOff() ? kNotSavedSignedOff : kNotSaved);
+}
+
+bool IsSignedOnRefusal(const Status& s)
+{
+    return s.code == Status::Code::Restricted && s.title == kTitle
+           && (s.message == kNotSaved || s.message == kNotSavedSignedOff);
 }
 
 } // namespace zarn

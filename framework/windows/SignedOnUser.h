@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "platform/Status.h"
+
 namespace zarn {
 
 class ThreadContext;
@@ -14,11 +16,21 @@ struct Users;
 // receives the record read by the signed-on code (empty when there is none).
 // A record gone or another is named and this station is signed off, so it
 // acts as nobody until its user signs on again; a station already signed off
-// is told so. A failed read is shown and answers false, the sign-on kept.
+// is told so. A record renamed at another station stays signed on under its
+// new name. A failed read is shown and answers false, the sign-on kept.
 //
-// Windows ask it as they open, and every save and delete asks it again
-// inside its write transaction, before anything is written (its message then
-// waits until the transaction has ended).
+// Windows ask it as they open, and every write transaction of the station
+// asks it again, with the file taken and before anything is written (its
+// message then waits until the transaction has ended): see
+// SignedOnWriteCheck.
 bool ConfirmSignedOnUser(ThreadContext& ctx, std::optional<Users>* user = nullptr);
+
+// The write check of the station (dictionary/WriteCheck.h), installed
+// when this library is linked: ConfirmSignedOnUser, and when it answers false
+// the refusal every write of the transaction meets, titled "User" and saying
+// the changes were not saved (and why, when the station is signed off).
+Status SignedOnWriteCheck(ThreadContext& ctx);
+// Whether `s` is that refusal.
+bool IsSignedOnRefusal(const Status& s);
 
 } // namespace zarn

@@ -5,6 +5,16 @@
 
 namespace zarn {
 
+namespace {
+
+// A station signed off has no rights, whatever was read before.
+bool signedOff(const GlobalSecurityClass* security)
+{
+    return security && security->SignedOff();
+}
+
+} // namespace
+
 WindowSecurityClass::WindowSecurityClass() = default;
 WindowSecurityClass::~WindowSecurityClass() = default;
 
@@ -41,7 +51,7 @@ bool WindowSecurityClass::IsAllowed(const QObject* control) const
 {
     for (const Row& row : CONTROLLIST)
         if (row.CONTROLID == control)
-            return (ALLOWED & row.SECURITYMASK) != 0;
+            return !signedOff(m_security) && (ALLOWED & row.SECURITYMASK) != 0;
     return true;
 }
 
@@ -65,7 +75,7 @@ void WindowSecurityClass::ApplySecurity()
 {
     const DisableProperty property = m_security ? m_security->disableProperty() : DisableProperty::Disabled;
     for (const Row& row : CONTROLLIST)
-        if (row.CONTROLID && (ALLOWED & row.SECURITYMASK) == 0)
+        if (row.CONTROLID && (signedOff(m_security) || (ALLOWED & row.SECURITYMASK) == 0))
             setRefused(row.CONTROLID, property, true);
 }
 

@@ -19,6 +19,7 @@
 #include "framework/windows/FormFields.h"
 #include "platform/Picture.h"
 #include "tests/common/ReadRows.h"
+#include "tests/common/StationUser.h"
 #include "tests/diary/DiaryWindowFixture.h"
 
 namespace zarn::test {
@@ -565,6 +566,32 @@ TEST_F(UpdateAppointmentTest, ANewAppointmentOfAUserDeletedElsewhereSavesNothing
     });
     EXPECT_TRUE(appointments().empty());
     EXPECT_EQ(GlobalSecurity().GetUserCode(), 0);
+}
+
+// Delete Appointment answered after another station deleted the user signed
+// on here, while the series question was open: the occurrence stays, and
+// the station is told and signed off.
+TEST_F(UpdateAppointmentTest, ADeleteAnsweredAfterItsUserWasDeletedElsewhereDeletesNothing)
+{
+    const int32_t first = wednesdayAhead();
+    const Appointment series = weeklySeries(first);
+    const Users clerk = signOnStationUser(ctx, QStringLiteral("Clerk"));
+    prompts().whileAsked(QStringLiteral("This is a recurring activity."), [&] { deleteUserElsewhere(ctx, clerk); });
+    prompts().answer(1); // this instance
+    EXPECT_EQ(runUpdateAppointment(ctx, Request::Delete, series,
+                                   {.user = 1, .date = first + 7, .occurrenceDate = first + 7}),
+              Response::Cancelled);
+    EXPECT_TRUE(exceptions().empty());
+    std::vector<int32_t> listed;
+    for (const auto& [id, date, time] : occurrences(first, first + 14))
+        if (id == series.AppointmentId)
+            listed.push_back(date - first);
+    EXPECT_EQ(listed, (std::vector<int32_t>{0, 7, 14}));
+    const QStringList shown = prompts().shown();
+    SCOPED_TRACE(shown.join(QLatin1Char('\n')).toStdString());
+    EXPECT_EQ(shown.filter(QStringLiteral("|Clerk is no longer a user of this data file")).size(), 1);
+    EXPECT_EQ(shown.filter(QStringLiteral("|Your changes were not saved: this station is signed off.")).size(), 1);
+    EXPECT_TRUE(GlobalSecurity().SignedOff());
 }
 
 TEST_F(UpdateAppointmentTest, DeletionsLeaveTheRowsTheyMean)

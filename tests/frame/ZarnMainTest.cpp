@@ -297,6 +297,39 @@ TEST_F(ZarnMainTest, TheUserZoneFollowsASignOffForAUserDeletedElsewhere)
     EXPECT_EQ(frame->statusZone(3), QString());
 }
 
+// A user renamed at another station is shown under the new name once this
+// station next confirms its user, and a later sign-off names it so.
+TEST_F(ZarnMainTest, TheUserZoneAndTheSignOffFollowARenameElsewhere)
+{
+    TempDataFile f = practiceFile(QStringLiteral("Chambers"), {{QStringLiteral("Jane"), QString(), everyRight()},
+                                                               {QStringLiteral("Clerk"), QString(), everyRight()}});
+    whenShown<LogonWindow>([](LogonWindow& logon) {
+        logon.users()->setCurrentItem(logon.users()->findItems(QStringLiteral("Jane"), Qt::MatchExactly).value(0));
+        logon.logonButton()->click();
+    });
+    open(f);
+    ASSERT_EQ(frame->statusZone(3), QStringLiteral("User : Jane"));
+
+    ThreadContext other(f.path());
+    const Users jane = *test::fetched(other.file<Users>(), Users::UsernameKey, {QStringLiteral("Jane")});
+    Users renamed = jane;
+    renamed.UserName = QStringLiteral("Janet");
+    ASSERT_TRUE(other.file<Users>().update(jane, renamed).isOk());
+    ThreadContext ctx;
+    EXPECT_TRUE(ConfirmSignedOnUser(ctx));
+    EXPECT_EQ(frame->statusZone(3), QStringLiteral("User : Janet"));
+
+    ASSERT_TRUE(other.file<Users>()
+                    .remove(*test::fetched(other.file<Users>(), Users::UsernameKey, {QStringLiteral("Janet")}))
+                    .isOk());
+    other.close();
+    prompts().clear();
+    EXPECT_FALSE(ConfirmSignedOnUser(ctx));
+    ASSERT_EQ(prompts().messages().size(), 1u);
+    EXPECT_TRUE(prompts().messages()[0].text.startsWith(QStringLiteral("Janet is no longer a user")));
+    EXPECT_EQ(frame->statusZone(3), QString());
+}
+
 TEST_F(ZarnMainTest, ListWindowsWithParametersStartByName)
 {
     std::vector<std::pair<QString, QVariantList>> started;

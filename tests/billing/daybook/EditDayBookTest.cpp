@@ -18,6 +18,7 @@
 #include "tests/billing/daybook/DayBookFixture.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/ReadRows.h"
+#include "tests/common/StationUser.h"
 #include "tests/common/WindowTestSupport.h"
 
 namespace zarn::test {
@@ -207,6 +208,64 @@ TEST_F(EditDayBookTest, EntersChangesAndDeletesInPlace)
     settle();
     EXPECT_FALSE(stored(saved.WORKITEMCODE));
     EXPECT_EQ(test::fetched(ctx->file<Matter>(), Matter::CodeKey, {job})->UNBILLEDVALUE, unbilledBefore);
+}
+
+// The day book open before another station deleted the user signed on here:
+// neither a new entry nor a delete is written, the station is told and signed
+// off, and a typed entry stays as typed.
+TEST_F(EditDayBookTest, AnEntryOrDeleteOfAUserDeletedElsewhereWritesNothing)
+{
+    const int32_t job = addMatter(QStringLiteral("Brown"), GST::Exclusive, "200.00");
+    const WorkItems kept = addEntry(job, "1.00", "H", "200.00");
+    const Decimal unbilled = test::fetched(ctx->file<Matter>(), Matter::CodeKey, {job})->UNBILLEDVALUE;
+    const Matter chosen = *test::fetched(ctx->file<Matter>(), Matter::CodeKey, {job});
+    for (const bool deleting : {false, true}) {
+        SCOPED_TRACE(deleting ? "delete" : "new entry");
+        GlobalSecurity().SetUser(0, {}, {}, {}); // the data file opened again
+        const Users clerk = signOnStationUser(*ctx, deleting ? QStringLiteral("Clerk2") : QStringLiteral("Clerk"));
+        EditDayBook* w = open();
+        ASSERT_NE(w, nullptr);
+        w->setMatterChooser([chosen] { return std::optional<Matter>(chosen); });
+        prompts().clear();
+        if (deleting) {
+            ASSERT_EQ(w->list().LocateRow(kept.WORKITEMCODE, 0), Level::Done);
+            w->list().TakeNewSelection(w->list().selectedRow());
+            w->deleteButton()->setFocus();
+            deleteUserElsewhere(*ctx, clerk);
+            prompts().answer(Button::Yes);
+            w->deleteButton()->click();
+        } else {
+            w->newButton()->click();
+            ASSERT_TRUE(w->list().isEditing());
+            w->controls()->quantityField()->setText(QStringLiteral("1:30"));
+            w->controls()->quantityAccepted();
+            w->controls()->setTexts(QStringLiteral("Advice on terms"), QString());
+            deleteUserElsewhere(*ctx, clerk);
+            prompts().answer(Button::Ok); // the hh:mm notice
+            w->saveButton()->click();
+        }
+        settle();
+        const QStringList shown = prompts().shown();
+        SCOPED_TRACE(shown.join(QLatin1Char('\n')).toStdString());
+        EXPECT_EQ(shown.filter(QStringLiteral(" is no longer a user of this data file")).size(), 1);
+        EXPECT_EQ(shown.filter(deleting ? QStringLiteral("|The record was not deleted: this station is signed off.")
+                                        : QStringLiteral("|Your changes were not saved: this station is signed off."))
+                      .size(),
+                  1);
+        EXPECT_TRUE(GlobalSecurity().SignedOff());
+        const std::vector<WorkItems> rows = test::rowsOf(ctx->file<WorkItems>(), WorkItems::MatterDateKey, {job});
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows.front().WORKITEMCODE, kept.WORKITEMCODE);
+        EXPECT_EQ(test::fetched(ctx->file<Matter>(), Matter::CodeKey, {job})->UNBILLEDVALUE, unbilled);
+        if (!deleting) {
+            EXPECT_TRUE(w->list().isEditing());
+            EXPECT_EQ(w->controls()->textField()->text(), QStringLiteral("Advice on terms"));
+            prompts().answer(Button::No); // the typed entry is given up
+            w->list().CancelEdit();
+        }
+        w->close();
+        settle();
+    }
 }
 
 // Corrections are written at once, only for unbilled entries; cancelling

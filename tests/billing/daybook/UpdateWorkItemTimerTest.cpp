@@ -18,6 +18,7 @@
 #include "tests/billing/daybook/DayBookFixture.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/ReadRows.h"
+#include "tests/common/StationUser.h"
 #include "tests/common/WindowTestSupport.h"
 
 namespace zarn::test {
@@ -112,6 +113,37 @@ TEST_F(UpdateWorkItemTimerTest, TimesANewEntryAndSavesIt)
     EXPECT_EQ(saved.Price, dec("300.00"));
     EXPECT_EQ(saved.AdditionalText, QLatin1String("Conference"));
     EXPECT_EQ(openWindow<UpdateWorkItemTimer>(), nullptr);
+}
+
+// A timer saved after another station deleted the user signed on here writes
+// no entry: the station is told and signed off, and the timer stays open
+// with its figures and text.
+TEST_F(UpdateWorkItemTimerTest, ATimerOfAUserDeletedElsewhereSavesNothing)
+{
+    const Users clerk = signOnStationUser(*ctx, QStringLiteral("Clerk"));
+    QPointer<UpdateWorkItemTimer> t = open(0);
+    ASSERT_NE(t, nullptr);
+    t->start();
+    *now += 30 * kMinute;
+    t->tick();
+    t->controls()->setTexts(QStringLiteral("Conference"), QString());
+    deleteUserElsewhere(*ctx, clerk);
+
+    prompts().clear();
+    prompts().answer(Button::Ok); // the hh:mm notice
+    EXPECT_FALSE(t->save());
+    settle();
+    EXPECT_TRUE(test::rowsOf(ctx->file<WorkItems>(), WorkItems::MatterDateKey, {job}).empty());
+    const QStringList shown = prompts().shown();
+    SCOPED_TRACE(shown.join(QLatin1Char('\n')).toStdString());
+    EXPECT_EQ(shown.filter(QStringLiteral("|Clerk is no longer a user of this data file")).size(), 1);
+    EXPECT_EQ(shown.filter(QStringLiteral("Your changes were not saved: this station is signed off.")).size(), 1);
+    ASSERT_TRUE(t && t->isVisible());
+    EXPECT_EQ(t->controls()->textField()->text(), QStringLiteral("Conference"));
+    EXPECT_EQ(t->controls()->quantityField()->text(), QLatin1String("0:30"));
+    prompts().answer(Button::Yes); // the timer is given up
+    t->close();
+    settle();
 }
 
 // What the timer's field and the list show is what is charged: the duration

@@ -19,6 +19,7 @@
 #include "tests/billing/MatterTabWindow.h"
 #include "tests/billing/receipts/ReceiptFixture.h"
 #include "tests/common/PromptRecorder.h"
+#include "tests/common/StationUser.h"
 #include "tests/common/WindowTestSupport.h"
 
 namespace zarn::test {
@@ -111,6 +112,43 @@ TEST_F(ReceiptWindowsTest, ANewReceiptStartedByNameIsSavedPrintedViewedAndRemove
     prompts().clear();
     EXPECT_EQ(start(Request::Insert, job), StartResult::Refused);
     EXPECT_EQ(prompts().messages().size(), 1u);
+}
+
+// A matter's New Receipt form saved after another station deleted the user
+// signed on here writes no receipt: the station is told and signed off, and
+// the form stays open with what was typed.
+TEST_F(ReceiptWindowsTest, ANewReceiptOfAUserDeletedElsewhereWritesNothing)
+{
+    const int32_t job = addMatter(GST::Exclusive);
+    const int32_t billed = addInvoice(job, 10000, 1000);
+    const Users clerk = signOnStationUser(*ctx, QStringLiteral("Clerk"));
+    const auto count = [this](const char* table) {
+        return sql(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(QLatin1String(table)));
+    };
+    const int64_t incomes = count("Income");
+    const int64_t journals = count("Journal");
+    whenShown<UpdateReceiptWindow>([&](UpdateReceiptWindow& w) {
+        w.amountField()->setValue(cents(11000));
+        w.amountAccepted();
+        deleteUserElsewhere(*ctx, clerk);
+        prompts().clear();
+        w.save();
+        const QStringList shown = prompts().shown();
+        SCOPED_TRACE(shown.join(QLatin1Char('\n')).toStdString());
+        EXPECT_EQ(shown.filter(QStringLiteral("|Clerk is no longer a user of this data file")).size(), 1);
+        EXPECT_EQ(shown.filter(QStringLiteral("|Your changes were not saved: this station is signed off.")).size(),
+                  1);
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(w.amountField()->value(), cents(11000));
+        prompts().answer(Button::Yes); // the typed receipt is given up
+        w.TakeCancelled();
+    });
+    start(Request::Insert, job);
+    settle();
+    EXPECT_EQ(count("Income"), incomes);
+    EXPECT_EQ(count("Journal"), journals);
+    EXPECT_EQ(invoice(billed).AmountOutstanding, cents(11000));
+    EXPECT_TRUE(GlobalSecurity().SignedOff());
 }
 
 // The payor box offers every contact, the inactive ones first, in the order

@@ -225,7 +225,8 @@ TEST_F(EditListEditingTest, DeleteAsksAndDeletesOnlyWhatTheRulesAllow)
 }
 
 // A list open before another station deleted the user signed on here deletes
-// nothing: the delete names the user gone and says the record stays.
+// nothing: the delete is refused as it starts, before its question, names
+// the user gone and says the record stays.
 TEST_F(EditListEditingTest, AListWhoseUserWasDeletedElsewhereDeletesNothing)
 {
     addMatter(QStringLiteral("A"));
@@ -246,9 +247,9 @@ TEST_F(EditListEditingTest, AListWhoseUserWasDeletedElsewhereDeletesNothing)
     w->list.Delete();
     EXPECT_EQ(stored().size(), 1u);
     EXPECT_EQ(shortNames(w->list), QStringList{"A"});
-    ASSERT_EQ(prompts().messages().size(), 3u) << "the question, the user gone and the record kept";
-    EXPECT_TRUE(prompts().messages()[1].text.startsWith(QStringLiteral("Clerk is no longer a user")));
-    EXPECT_EQ(prompts().messages()[2].text, QStringLiteral("The record was not deleted: this station is signed off."));
+    ASSERT_EQ(prompts().messages().size(), 2u) << "the user gone and the record kept";
+    EXPECT_TRUE(prompts().messages()[0].text.startsWith(QStringLiteral("Clerk is no longer a user")));
+    EXPECT_EQ(prompts().messages()[1].text, QStringLiteral("The record was not deleted: this station is signed off."));
 }
 
 // Another writer holding the file past the wait: the list says so and stays as it was.

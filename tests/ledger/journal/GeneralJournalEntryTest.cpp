@@ -10,6 +10,7 @@
 #include "ledger/posting/GeneralJournalEntry.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/ReadRows.h"
+#include "tests/common/StationUser.h"
 #include "tests/ledger/journal/JournalFixture.h"
 
 namespace zarn::test {
@@ -152,6 +153,36 @@ TEST_F(GeneralJournalEntryTest, TheFormMakesChangesAndDeletesABalancedEntry)
     EXPECT_EQ(prompts().messages().back().text,
               QStringLiteral(
                   "Are you sure you wish to remove this General Journal entry permanently?|It cannot be undone!"));
+}
+
+// A balanced entry saved after another station deleted the user signed on
+// here posts nothing: the station is told and signed off, and the form
+// stays open with its lines.
+TEST_F(GeneralJournalEntryTest, AnEntryOfAUserDeletedElsewherePostsNothing)
+{
+    const Users clerk = signOnStationUser(*ctx, QStringLiteral("Clerk"));
+    const int64_t before = journals();
+    Journal j;
+    const Response r = runForm(Request::Insert, j, [&](UpdateGeneralJournalEntry& f) {
+        addLine(f, kTelephone, 10000, false);
+        addLine(f, kBank, 10000, true);
+        ASSERT_TRUE(f.saveButton()->isEnabled());
+        deleteUserElsewhere(*ctx, clerk);
+        prompts().clear();
+        f.saveButton()->click();
+        const QStringList shown = prompts().shown();
+        SCOPED_TRACE(shown.join(QLatin1Char('\n')).toStdString());
+        EXPECT_EQ(shown.filter(QStringLiteral("|Clerk is no longer a user of this data file")).size(), 1);
+        EXPECT_EQ(shown.filter(QStringLiteral("|Your changes were not saved: this station is signed off.")).size(), 1);
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(f.lineList()->rowCount(), 2);
+        prompts().answer(Button::Yes); // the typed entry is given up
+        f.TakeCancelled();
+    });
+    EXPECT_EQ(r, Response::Cancelled);
+    EXPECT_EQ(journals(), before);
+    EXPECT_EQ(balance(kTelephone), money(0));
+    EXPECT_EQ(balance(kBank), money(0));
 }
 
 TEST_F(GeneralJournalEntryTest, AnEntryOfAnotherOriginIsReadOnly)

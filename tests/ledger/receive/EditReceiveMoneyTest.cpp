@@ -24,7 +24,9 @@
 #include "platform/DateTime.h"
 #include "platform/Paths.h"
 #include "platform/Prompt.h"
+#include "framework/windows/SignedOnUser.h"
 #include "tests/common/PromptRecorder.h"
+#include "tests/common/StationUser.h"
 #include "tests/common/WindowTestSupport.h"
 #include "tests/ledger/EntryChoosers.h"
 #include "tests/ledger/receive/ReceiveFixture.h"
@@ -72,6 +74,20 @@ protected:
             w->list().finishLoading();
         return w;
     }
+
+    // A general receipt typed as a user types it, not yet saved.
+    void typeGeneralReceipt(EditReceiveMoney* w, const QString& total, const QString& payor)
+    {
+        w->newButton()->click();
+        ASSERT_TRUE(w->list().isEditing());
+        w->totalField()->setText(total);
+        w->totalAccepted();
+        w->incomeField()->setText(QStringLiteral("4-1000"));
+        w->noteField()->setPlainText(QStringLiteral("Seminar fee"));
+        prompts().answer(Button::No); // not a new payor contact
+        w->payorField()->setCurrentText(payor);
+    }
+    int64_t incomes() { return sql(QStringLiteral("SELECT COUNT(*) FROM \"Income\"")); }
 
     std::unique_ptr<AppThreadManagerClass> tm;
 };
@@ -412,6 +428,90 @@ TEST_F(MoneyInWindowsTest, AGeneralReceiptsFieldsOpenTheirChoosersAndCheckWhatIs
     EXPECT_FALSE(w->list().isEditing());
     EXPECT_EQ(balance(kBank), money(5000));
     expectBalancesMatchSQL();
+}
+
+// Receive Money open before another station deleted the user signed on
+// here: Save writes neither the receipt nor its journal entry, the station
+// is told and signed off, and the entry stays as typed.
+TEST_F(MoneyInWindowsTest, AGeneralReceiptOfAUserDeletedElsewhereWritesNothing)
+{
+    const Users clerk = signOnStationUser(*ctx, QStringLiteral("Clerk"));
+    EditReceiveMoney* w = receiveMoney({QString(), 0, 0});
+    ASSERT_NE(w, nullptr);
+    typeGeneralReceipt(w, QStringLiteral("123.45"), QStringLiteral("Ghost Payor"));
+    deleteUserElsewhere(*ctx, clerk);
+    const int64_t journalsBefore = journals();
+
+    prompts().clear();
+    w->saveButton()->click();
+    settle();
+    EXPECT_EQ(incomes(), 0);
+    EXPECT_EQ(journals(), journalsBefore);
+    EXPECT_EQ(balance(kBank), money(0));
+    ASSERT_EQ(prompts().messages().size(), 2u) << prompts().shown().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(prompts().messages()[0].text.startsWith(QStringLiteral("Clerk is no longer a user")));
+    EXPECT_EQ(prompts().messages()[1].text, QStringLiteral("Your changes were not saved: this station is signed off."));
+    EXPECT_TRUE(GlobalSecurity().SignedOff());
+    EXPECT_TRUE(w->list().isEditing());
+    EXPECT_EQ(w->payorField()->currentText(), QStringLiteral("Ghost Payor"));
+    EXPECT_EQ(w->incomeField()->text(), QStringLiteral("4-1000"));
+    prompts().answer(Button::No); // the typed entry is given up as the window closes
+}
+
+// A station told at another window that it is signed off has no rights left
+// in a window already open: Save, Delete Receipt, Edit and New are refused
+// with the signed-off message and nothing is written or removed.
+TEST_F(MoneyInWindowsTest, AStationAlreadySignedOffSavesAndDeletesNothing)
+{
+    const Users clerk = signOnStationUser(*ctx, QStringLiteral("Clerk"));
+    EditReceiveMoney* w = receiveMoney({QString(), 0, 0});
+    ASSERT_NE(w, nullptr);
+    typeGeneralReceipt(w, QStringLiteral("50.00"), QStringLiteral("First Payor"));
+    w->saveButton()->click();
+    settle();
+    ASSERT_FALSE(w->list().isEditing());
+    ASSERT_EQ(incomes(), 1);
+    const int64_t journalsBefore = journals();
+    typeGeneralReceipt(w, QStringLiteral("123.45"), QStringLiteral("Ghost Payor"));
+
+    deleteUserElsewhere(*ctx, clerk);
+    {
+        ThreadContext elsewhere; // as Change Password finds it
+        EXPECT_FALSE(ConfirmSignedOnUser(elsewhere));
+    }
+    ASSERT_TRUE(GlobalSecurity().SignedOff());
+
+    prompts().clear();
+    w->saveButton()->click();
+    settle();
+    ASSERT_EQ(prompts().messages().size(), 1u);
+    EXPECT_EQ(prompts().messages()[0].text, QStringLiteral("Your changes were not saved: this station is signed off."));
+    EXPECT_TRUE(w->list().isEditing());
+    EXPECT_EQ(w->payorField()->currentText(), QStringLiteral("Ghost Payor"));
+    prompts().answer(Button::No); // the typed entry is given up
+    w->cancelButton()->click();
+    settle();
+
+    w->list().SelectRow(1);
+    w->list().TakeNewSelection(1);
+    w->deleteButton()->setFocus();
+    prompts().clear();
+    w->deleteButton()->click();
+    settle();
+    // Refused: the button is disabled by the window's security, or says so.
+    EXPECT_TRUE(!w->deleteButton()->isEnabled()
+                || prompts().shown().join(QLatin1Char('\n')).contains(
+                    QStringLiteral("The record was not deleted: this station is signed off.")));
+    for (QPushButton* b : {w->newButton(), w->editButton()}) {
+        prompts().clear();
+        b->click();
+        settle();
+        EXPECT_FALSE(w->list().isEditing());
+        EXPECT_TRUE(!b->isEnabled() || prompts().messages().size() == 1u);
+    }
+    EXPECT_EQ(incomes(), 1);
+    EXPECT_EQ(journals(), journalsBefore);
+    EXPECT_EQ(balance(kBank), money(5000));
 }
 
 // The bank fee and interest forms, opened from the reconciliation: the account

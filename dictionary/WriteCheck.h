@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/Status.h"
+
+namespace zarn {
+
+class ThreadContext;
+
+// Asked by every outermost WriteTransaction once BEGIN has taken the file and
+// before anything is written: ok lets the writes go on; a failure rolls back
+// and is the transaction's status, which every write made under it meets.
+// Installed once by the layer that knows the station's user; while none is
+// installed every write may go on. The check may read through `ctx` but
+// never writes.
+using WriteCheck = Status (*)(ThreadContext& ctx);
+void setWriteCheck(WriteCheck check);
+
+} // namespace zarn
