@@ -65,6 +65,8 @@ void SettingsTest::TearDown()
 
 void SettingsTest::openFile(const TempDataFile& f, bool withHistory)
 {
+    // As Close Data File does: nobody is signed on to the file opened next.
+    GlobalSecurity().SetUser(0, {}, {}, {});
     SetTableNames(true, f.path());
     PracticeSession session;
     session.DataFileName = f.path();

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "dictionary/TableNames.h"
+#include "dictionary/WriteCheck.h"
 #include "dictionary/WriteTransaction.h"
 #include "dictionary/tables/Appointment.h"
 #include "dictionary/tables/AptmntExc.h"
@@ -28,6 +29,7 @@
 #include "frame/settings/UpdateUser.h"
 #include "frame/settings/UserRights.h"
 #include "framework/security/AccessRightsClass.h"
+#include "framework/windows/SignedOnUser.h"
 #include "platform/DateTime.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/ReadRows.h"
@@ -396,7 +398,11 @@ TEST_F(UsersTest, AStationWhoseUserWasDeletedElsewhereIsSignedOff)
     const Users clerk = signOn(QStringLiteral("Clerk"), allRights(), QStringLiteral("clerk pw"));
     ThreadContext other;
     ASSERT_TRUE(other.file<Users>().remove(*user(QStringLiteral("Clerk"))).isOk());
+    // Another station, whose own user is still there, adds a user: this
+    // process's check of its signed-on user stands aside for that write.
+    setWriteCheck(nullptr);
     const Users partner = addUser(QStringLiteral("Partner"), allRights());
+    setWriteCheck(&SignedOnWriteCheck);
     EXPECT_GT(partner.USERCODE, clerk.USERCODE);
 
     prompts().clear();
