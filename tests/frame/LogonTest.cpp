@@ -143,8 +143,8 @@ TEST_F(LogonTest, WithoutUsersOrPracticeNameTheFirstUserIsNamed)
     EXPECT_EQ(rememberedUser(), QStringLiteral("Jane"));
 
     // Cancelling leaves nobody signed on and the file without users.
-    TempDataFile empty = practiceFile(QString(), {});
     GlobalSecurity().SetUser(0, {}, {}, {});
+    TempDataFile empty = practiceFile(QString(), {});
     whenShown<FirstUserWindow>([](FirstUserWindow& w) { w.cancelButton()->click(); });
     EXPECT_FALSE(logon(empty));
     EXPECT_TRUE(users(empty).empty());

@@ -50,6 +50,14 @@ protected:
         EXPECT_TRUE(isOk(ctx.file<Invoice>().insert(i)));
         return i;
     }
+    int32_t addFirm()
+    {
+        Contact firm = ctx.file<Contact>().prime();
+        firm.ContactType = 1;
+        firm.ContactName = QStringLiteral("Brown & Co");
+        EXPECT_TRUE(isOk(ctx.file<Contact>().insert(firm)));
+        return firm.ContactCode;
+    }
     void addAllocation(int32_t receipt, const char* amount, int32_t invoice, int32_t job = 0, int32_t firm = 0)
     {
         ReceiptAllocation a = ctx.file<ReceiptAllocation>().prime();
@@ -121,7 +129,7 @@ TEST_F(MatterTotalsTest, InvoiceTotalsCountPaymentsAndTheMattersOwnCredits)
     const Invoice invoice = addInvoice(job, "1000", "100", "500");
     addAllocation(1, "500", invoice.InvoiceCode); // pays the invoice: counted through AmountPaid
     addAllocation(2, "40", 0, job);               // credit held on the matter
-    addAllocation(3, "70", 0, 0, 99);             // credit held on a firm: no matter's
+    addAllocation(3, "70", 0, 0, addFirm());      // credit held on a firm: no matter's
     expectInvoiced(job, "1100.00", "540.00");
 
     // An interest invoice of the matter counts as well, also when it is
@@ -315,10 +323,7 @@ TEST_F(MatterTotalsTest, ReceiptAllocationTexts)
 {
     const int32_t smith = addMatter(QStringLiteral("SMITH"), GST::Exclusive);
     const int32_t adams = addMatter(QStringLiteral("ADAMS"), GST::Exclusive);
-    Contact firm = ctx.file<Contact>().prime();
-    firm.ContactType = 1;
-    firm.ContactName = QStringLiteral("Brown & Co");
-    ASSERT_TRUE(isOk(ctx.file<Contact>().insert(firm)));
+    const int32_t firm = addFirm();
     addInvoice(smith, "100", "10", "110", 123);
     addInvoice(adams, "1234", "0", "1234.50", 1234567);
 
@@ -326,12 +331,13 @@ TEST_F(MatterTotalsTest, ReceiptAllocationTexts)
     addAllocation(2, "110", 123);
     addAllocation(2, "1234.50", 1234567);
     addAllocation(2, "40", 0, smith);
-    addAllocation(3, "25", 0, 0, firm.ContactCode);
+    addAllocation(3, "25", 0, 0, firm);
     // A credit an older program left on a matter that is gone: the file
     // managers no longer write one.
     addAllocation(4, "5", 0, smith);
     ASSERT_EQ(ctx.connection(nullptr)->exec("UPDATE ReceiptAllocation SET JobCode=999 WHERE ReceiptCode=4"), SQLITE_OK);
-    addAllocation(5, "6", 0, 0, 999);
+    addAllocation(5, "6", 0);
+    ASSERT_EQ(ctx.connection(nullptr)->exec("UPDATE ReceiptAllocation SET FirmCode=999 WHERE ReceiptCode=5"), SQLITE_OK);
     addAllocation(6, "1", 0);
 
     const std::pair<const char*, const char*> cases[] = {

@@ -427,7 +427,11 @@ TEST_F(UsersTest, AStationWhoseUserWasDeletedElsewhereIsSignedOff)
     EXPECT_TRUE(user(QStringLiteral("Partner"))->USERPASSWORD.isEmpty());
 
     // Its user's rows as another station changed them are still its user's.
-    const Users boss = signOn(QStringLiteral("Boss"), allRights());
+    // Signing on again is its way on (here a user another station adds).
+    setWriteCheck(nullptr);
+    const Users boss = addUser(QStringLiteral("Boss"), allRights());
+    setWriteCheck(&SignedOnWriteCheck);
+    SignOnUser(boss);
     Users renamed = *user(QStringLiteral("Boss"));
     renamed.FullName = QStringLiteral("The Boss");
     ASSERT_TRUE(other.file<Users>().update(renamed).isOk());

@@ -1,3 +1,5 @@
+#include <sqlite3.h>
+
 #include <QApplication>
 #include <QColor>
 #include <QCoreApplication>
@@ -18,6 +20,7 @@
 #include "dictionary/TableNames.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/WriteTransaction.h"
+#include "dictionary/Connection.h"
 #include "dictionary/tables/Contact.h"
 #include "dictionary/tables/Matter.h"
 #include "dictionary/tables/MatterContact.h"
@@ -127,9 +130,17 @@ protected:
         m.ReceivedValue = Decimal(received, 2);
         m.EstimateFromTotal = Decimal(estFrom, 2);
         m.EstimateToTotal = Decimal(estTo, 2);
-        m.FirmCode = firm;
+        // A firm that is not there stands for a row an older program left:
+        // the file managers no longer write one.
+        const bool gone = firm != 0 && !test::fetched(ctx.file<Contact>(), Contact::CodeKey, {firm});
+        m.FirmCode = gone ? 0 : firm;
         m.GSTType = 1;
-        return insert(m).JobCode;
+        const int32_t job = insert(m).JobCode;
+        if (gone) {
+            const QString older = QStringLiteral("UPDATE \"Matter\" SET \"FirmCode\"=%1 WHERE \"JobCode\"=%2");
+            EXPECT_EQ(ctx.connection(nullptr)->exec(older.arg(firm).arg(job).toUtf8()), SQLITE_OK);
+        }
+        return job;
     }
     void workItem(int32_t job, uint8_t type, int32_t invoice)
     {
