@@ -213,25 +213,47 @@ bool reloadInvoiceItems(ThreadContext& ctx, const std::vector<int32_t>& tagged, 
         *asLoaded = reloaded.rows;
     keepArrangedOrder(reloaded.rows, draft.rows);
     // Every item shown that the reload no longer lists is named, whatever
-    // took it: deleted, invoiced or moved to another matter.
-    QString gone;
+    // took it: deleted, invoiced or moved to another matter; so is every
+    // item changed since with another charge or GST, old and new, since the
+    // total moves with it. A GST the matter's settings alone moved is told
+    // where the save refused them.
+    const auto line = [](const InvoiceItemRow& r) -> QString {
+        return QLatin1Char('|') + Picture(u"@d17").format(int64_t(r.Date)).trimmed() + QStringLiteral("  ")
+               + r.Text.simplified().left(60) + QStringLiteral("  ");
+    };
+    QString gone, repriced;
     for (const InvoiceItemRow& shown : draft.rows) {
         if (shown.isHeading())
             continue;
-        const bool listed = std::any_of(reloaded.rows.begin(), reloaded.rows.end(),
-                                        [&shown](const InvoiceItemRow& r) { return r.RecordId == shown.RecordId; });
-        if (!listed)
-            gone += QLatin1Char('|') + Picture(u"@d17").format(int64_t(shown.Date)).trimmed()
-                    + QStringLiteral("  ") + shown.Text.simplified().left(60) + QStringLiteral("  ")
-                    + money(shown.Charge);
+        const auto now = std::find_if(reloaded.rows.begin(), reloaded.rows.end(),
+                                      [&shown](const InvoiceItemRow& r) { return r.RecordId == shown.RecordId; });
+        if (now == reloaded.rows.end()) {
+            gone += line(shown) + money(shown.Charge);
+            continue;
+        }
+        if (now->version == shown.version || (now->Charge == shown.Charge && now->GST == shown.GST))
+            continue;
+        repriced += line(shown) + money(shown.Charge) + QStringLiteral(" now ") + money(now->Charge);
+        if (now->GST != shown.GST)
+            repriced += QStringLiteral(", GST ") + money(shown.GST) + QStringLiteral(" now ") + money(now->GST);
     }
     draft = std::move(reloaded);
+    if (gone.isEmpty() && repriced.isEmpty())
+        return true;
+    QString text;
     if (!gone.isEmpty())
-        showMessage(kPrepareInvoice,
-                    QStringLiteral("Another station has deleted, invoiced or moved to another matter these items "
-                                   "since they were listed, so they are no longer on this invoice:")
-                        + gone + QStringLiteral("||Nothing was saved. Check the invoice and save it again."),
-                    Icon::Exclamation);
+        text = QStringLiteral("Another station has deleted, invoiced or moved to another matter these items since "
+                              "they were listed, so they are no longer on this invoice:")
+               + gone;
+    if (!repriced.isEmpty())
+        text += (text.isEmpty() ? QString() : QStringLiteral("||"))
+                + QStringLiteral("Another station has changed the price of these items since they were listed:")
+                + repriced;
+    showMessage(kPrepareInvoice,
+                text + QStringLiteral("||The invoice now totals ")
+                    + money(draft.invoice.InvoiceTotal + draft.invoice.GST)
+                    + QStringLiteral(" including GST. Nothing was saved. Check the invoice and save it again."),
+                Icon::Exclamation);
     return true;
 }
 

@@ -84,11 +84,12 @@ Status loadInvoiceItems(ThreadContext& ctx, const std::vector<int32_t>& tagged, 
 // and the file error when a read fails. False after either.
 bool LoadInvoiceItems(ThreadContext& ctx, const std::vector<int32_t>& tagged, InvoiceDraft& draft);
 // The load after a refused save: every tagged item still to invoice, in
-// the order the user arranged `draft.rows` (keepArrangedOrder), the items
-// shown that are no longer there named in one message. `asLoaded`, when
-// given, receives the rows in the order they loaded. A read that fails is
-// shown and leaves the draft as it was: false, and the draft must be loaded
-// again before it is saved.
+// the order the user arranged `draft.rows` (keepArrangedOrder); the items
+// shown that are no longer there, and those changed since with another
+// charge or GST (old and new), named in one message with the new total.
+// `asLoaded`, when given, receives the rows in the order they loaded. A
+// read that fails is shown and leaves the draft as it was: false, and the
+// draft must be loaded again before it is saved.
 bool reloadInvoiceItems(ThreadContext& ctx, const std::vector<int32_t>& tagged, InvoiceDraft& draft,
                         std::vector<InvoiceItemRow>* asLoaded = nullptr);
 // Puts reloaded rows back in the order the user had arranged (`arranged`,

@@ -1,5 +1,7 @@
 #include "billing/timebilling/EditMatterTimeAndBilling.h"
 
+#include <utility>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -598,11 +600,32 @@ void EditMatterTimeAndBilling::repriceTimeEntry()
     WorkItems& w = m_list.record<WorkItems>();
     w.QuantityType = m_timePanel->quantityType->currentData().toString();
     w.Quantity = quantityOf(w.QuantityType);
+    // A matter another station deleted is named, once an entry, and the
+    // price shown stays: priced, it would be no matter at all and $0.00.
+    if (const Status s = matterNow(); !s) {
+        if (s.code != Status::Code::NotFound)
+            showFileError(s);
+        else if (!std::exchange(m_matterGoneTold, true))
+            showMessage(s.title,
+                        QStringLiteral("The matter %1 has been deleted by another station. This time entry cannot be "
+                                       "saved to it.")
+                            .arg(m_matter->ShortName.trimmed()),
+                        Icon::Exclamation);
+        return;
+    }
     const TimeEntryPrice p = CalculateTimeEntry(context(), pricing(), TimeEntryInput::of(w));
     w.Price = p.price;
     w.GST = p.gst;
     w.PriceIncGST = p.priceIncGST;
     showAmounts(p);
+}
+
+// The matter as the file holds it now: refused, naming it, when another
+// station has deleted it since the window read it.
+Status EditMatterTimeAndBilling::matterNow()
+{
+    std::optional<Matter> now;
+    return matterStillThere(context(), m_jobCode, m_matter->ShortName, now);
 }
 
 void EditMatterTimeAndBilling::quantityChanged()

@@ -221,6 +221,7 @@ private:
     void showDisbursementAmounts();
     void showTotals();
     void repriceTimeEntry();
+    Status matterNow();
     Decimal quantityOf(const QString& type) const;
     void showQuantity(const Decimal& quantity, const QString& type);
     PricingSettings pricing();
@@ -236,6 +237,8 @@ private:
     QString m_estimate;
     EntryType m_entryType = EntryType::Time;
     QString m_previousQuantityType;
+    // The entry's pricing has named the matter another station deleted.
+    bool m_matterGoneTold = false;
     QString m_sourceAccount; // account labels of a disbursement being entered
     QString m_expenseAccount;
     List m_list{*this};

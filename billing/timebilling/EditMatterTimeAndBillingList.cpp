@@ -186,6 +186,13 @@ Level EditMatterTimeAndBilling::List::SaveEdit()
 
 Level EditMatterTimeAndBilling::List::ValidateEdit()
 {
+    // A new entry on a matter another station deleted is refused first,
+    // naming it, before any question about what was typed.
+    if (VIEWMODE == Mode::Insert)
+        if (const Status s = m_window.matterNow(); !s) {
+            showFileError(s);
+            return Level::Failed;
+        }
     const Level l = m_window.m_entryType == EntryType::Disbursement ? validateDisbursement() : validateTimeEntry();
     m_window.showRecord();
     if (l != Level::Done && m_window.m_entryType == EntryType::Disbursement)
@@ -284,6 +291,7 @@ Level EditMatterTimeAndBilling::List::AfterWrite(WriteCode code)
 Level EditMatterTimeAndBilling::List::ModeChanged(Mode mode)
 {
     m_window.setEditing(mode == Mode::Insert || mode == Mode::Change);
+    m_window.m_matterGoneTold = false;
     return Level::Done;
 }
 

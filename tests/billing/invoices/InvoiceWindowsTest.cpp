@@ -1,3 +1,5 @@
+#include <array>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -50,6 +52,21 @@ protected:
         installAppThreadManager(nullptr);
         tm.reset();
         InvoiceFixture::TearDown();
+    }
+
+    // Three time items of the matter a day apart, each with its own text,
+    // tagged in that order.
+    std::array<int32_t, 3> tagThreeItems(int32_t job, TagQueueClass& tags)
+    {
+        const std::array<int32_t, 3> ids{addItem(job, 1, 30000, 3000, DateTime::today() - 3,
+                                                 QStringLiteral("Conference with client")),
+                                         addItem(job, 1, 10000, 1000, DateTime::today() - 2,
+                                                 QStringLiteral("Drafting the defence")),
+                                         addItem(job, 1, 20000, 2000, DateTime::today() - 1,
+                                                 QStringLiteral("Reading the brief"))};
+        for (const int32_t id : ids)
+            tags.AddTag(id, {});
+        return ids;
     }
 
     std::unique_ptr<AppThreadManagerClass> tm;
@@ -159,6 +176,7 @@ TEST_F(InvoiceWindowsTest, AReloadAfterARefusedSaveKeepsTheArrangedOrder)
     std::vector<int32_t> afterReload;
     QString gstAfterReload;
     bool onChargeShown = false;
+    QStringList told;
     prompts().clear();
     whenShown<PrepareInvoiceWindow>([&](PrepareInvoiceWindow& w) {
         w.selectRow(2);
@@ -172,6 +190,7 @@ TEST_F(InvoiceWindowsTest, AReloadAfterARefusedSaveKeepsTheArrangedOrder)
             ASSERT_TRUE(other.file<Matter>().update(m).isOk());
         }
         w.save();
+        told = prompts().shown();
         afterReload = order(w);
         gstAfterReload = w.gstLabel()->text();
         onChargeShown = !w.onChargeBox()->isHidden() && w.onChargeBox()->isChecked();
@@ -181,6 +200,8 @@ TEST_F(InvoiceWindowsTest, AReloadAfterARefusedSaveKeepsTheArrangedOrder)
     settle();
     EXPECT_EQ(afterReload, (std::vector<int32_t>{0, b, a, 0, d}));
     EXPECT_EQ(gstAfterReload, QStringLiteral("$5.00"));
+    // The matter's new GST is told once; no item is named for it.
+    EXPECT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
     EXPECT_TRUE(onChargeShown);
     ASSERT_EQ(ctx->GlobalResponse, Response::Completed);
     EXPECT_EQ(item(b).INVOICEORDER, 2);
@@ -195,12 +216,8 @@ TEST_F(InvoiceWindowsTest, AReloadAfterARefusedSaveKeepsTheArrangedOrder)
 TEST_F(InvoiceWindowsTest, AReloadAfterAnItemWasDeletedKeepsEveryItemLeftAndNamesTheGoneOne)
 {
     const int32_t job = addMatter(GST::Exclusive);
-    const int32_t a = addItem(job, 1, 30000, 3000, DateTime::today() - 3, QStringLiteral("Conference with client"));
-    const int32_t b = addItem(job, 1, 10000, 1000, DateTime::today() - 2, QStringLiteral("Drafting the defence"));
-    const int32_t c = addItem(job, 1, 20000, 2000, DateTime::today() - 1, QStringLiteral("Reading the brief"));
     TagQueueClass tags;
-    for (const int32_t id : {a, b, c})
-        tags.AddTag(id, {});
+    const auto [a, b, c] = tagThreeItems(job, tags);
     std::vector<int32_t> afterReload;
     QString totalAfterReload;
     QStringList told;
@@ -238,6 +255,58 @@ TEST_F(InvoiceWindowsTest, AReloadAfterAnItemWasDeletedKeepsEveryItemLeftAndName
     const Invoice inv = *test::fetched(ctx->file<Invoice>(), Invoice::InvoiceKey, {code});
     EXPECT_EQ(inv.InvoiceTotal, cents(50000));
     EXPECT_EQ(inv.GST, cents(5000));
+    expectTotalsMatchSQL(job);
+}
+
+// Another station reprices one listed item and changes another's notes only
+// before Save: the refused save's reload names the repriced one with its old
+// and new amounts and the new total, which the form shows before anything is
+// billed at it; the next save bills the new amounts.
+TEST_F(InvoiceWindowsTest, AReloadAfterAnItemWasRepricedNamesItWithItsOldAndNewAmounts)
+{
+    const int32_t job = addMatter(GST::Exclusive);
+    TagQueueClass tags;
+    const auto [a, b, c] = tagThreeItems(job, tags);
+    QString totalAfterReload;
+    QStringList told;
+    int64_t invoicesAtReload = -1;
+    prompts().clear();
+    whenShown<PrepareInvoiceWindow>([&](PrepareInvoiceWindow& w) {
+        {
+            ThreadContext other;
+            WorkItems repriced = item(b);
+            repriced.Price = cents(15000);
+            repriced.GST = cents(1500);
+            repriced.PriceIncGST = cents(16500);
+            ASSERT_TRUE(other.file<WorkItems>().update(repriced).isOk());
+            WorkItems noted = item(c);
+            noted.Comment = QStringLiteral("Read twice");
+            ASSERT_TRUE(other.file<WorkItems>().update(noted).isOk());
+        }
+        w.save();
+        totalAfterReload = w.totalLabel()->text();
+        told = prompts().shown();
+        invoicesAtReload = sql(QStringLiteral("SELECT COUNT(*) FROM \"Invoice\" WHERE \"JobCode\" = ?"), job);
+        w.save();
+    });
+    PrepareInvoice(*ctx, job, tags);
+    settle();
+    EXPECT_EQ(totalAfterReload, QStringLiteral("$715.00"));
+    EXPECT_EQ(invoicesAtReload, 0);
+    ASSERT_EQ(told.size(), 2) << told.join(u'\n').toStdString();
+    EXPECT_EQ(told[0].section(u'|', 0, 0), QStringLiteral("Record Was Not Updated"));
+    const QString repriced = Picture(u"@d17").format(int64_t(DateTime::today() - 2)).trimmed()
+                             + QStringLiteral("  Drafting the defence  $100.00 now $150.00, GST $10.00 now $15.00");
+    EXPECT_TRUE(told[1].contains(u'|' + repriced + u'|')) << told[1].toStdString();
+    EXPECT_TRUE(told[1].contains(QStringLiteral("$715.00"))) << told[1].toStdString();
+    EXPECT_FALSE(told[1].contains(QStringLiteral("Conference")) || told[1].contains(QStringLiteral("Reading")));
+    ASSERT_EQ(ctx->GlobalResponse, Response::Completed);
+    const int32_t code = item(b).InvoiceCode;
+    ASSERT_GT(code, 0);
+    EXPECT_EQ(item(b).PRICECHARGED, cents(15000));
+    const Invoice inv = *test::fetched(ctx->file<Invoice>(), Invoice::InvoiceKey, {code});
+    EXPECT_EQ(inv.InvoiceTotal, cents(65000));
+    EXPECT_EQ(inv.GST, cents(6500));
     expectTotalsMatchSQL(job);
 }
 

@@ -143,7 +143,7 @@ protected:
                   StartResult::Opened);
         settle();
         for (QWidget* w : area->findChildren<EditMatterTimeAndBilling*>())
-            if (auto* t = qobject_cast<EditMatterTimeAndBilling*>(w)) {
+            if (auto* t = qobject_cast<EditMatterTimeAndBilling*>(w); t && t->jobCode() == job) {
                 t->list().finishLoading();
                 t->utility().PutSetting(QStringLiteral("Message"), QStringLiteral("NewTimeFormatShown"),
                                         QStringLiteral("1"));
@@ -372,6 +372,69 @@ TEST_F(TimeBillingTest, ANewTimeEntryOnAMatterDeletedMeanwhileNamesIt)
         << prompts().shown().join(u'\n').toStdString();
     EXPECT_EQ(test::counted(ctx->file<WorkItems>(), WorkItems::MatterDateKey, {job}), 0);
     EXPECT_EQ(w->textField()->toPlainText(), QStringLiteral("Advice"));
+}
+
+// A new entry on a matter another station deleted after the entry began:
+// a duration typed names the matter (once), never "no matter" and $0.00, and
+// Save names it before any question about what was typed, keeping it all.
+TEST_F(TimeBillingTest, AnEntryOnAMatterDeletedMeanwhileNamesItBeforePricingOrAsking)
+{
+    for (const bool disbursement : {false, true}) {
+        SCOPED_TRACE(disbursement ? "disbursement" : "time entry");
+        const int32_t job = addMatter();
+        const QString name = matter(job).ShortName;
+        const WorkItems earlier =
+            addItem(job, 2, QStringLiteral("F"), money(1000), 1000, 100, 0, QStringLiteral("Copies"));
+        EditMatterTimeAndBilling* w = open(job);
+        ASSERT_NE(w, nullptr);
+        if (disbursement) {
+            w->list().SelectRow(rowOf(*w, earlier.WORKITEMCODE));
+            ASSERT_EQ(w->list().Insert(false), Level::Done);
+        } else {
+            ASSERT_EQ(w->newTimeEntry(), Level::Done);
+            w->quantityTypeField()->setCurrentIndex(w->quantityTypeField()->findData(QStringLiteral("H")));
+            w->quantityTypeChanged();
+        }
+        QPlainTextEdit* text = disbursement ? w->disbursementTextField() : w->textField();
+        const int64_t payments = test::counted(ctx->file<Expenditure>());
+        {
+            ThreadContext other;
+            ASSERT_TRUE(other.relate<WorkItems>().remove(earlier).isOk());
+            const Status s = other.relate<Matter>().remove(matter(job));
+            ASSERT_TRUE(s) << s.message.toStdString();
+        }
+        prompts().clear();
+        if (!disbursement) {
+            for (const char* typed : {"1.5", "2"}) {
+                w->quantityField()->setText(QString::fromLatin1(typed));
+                w->quantityChanged();
+            }
+            EXPECT_EQ(prompts().shown(),
+                      QStringList{QStringLiteral("Matter Not Found|The matter %1 has been deleted by another station. "
+                                                 "This time entry cannot be saved to it.")
+                                      .arg(name)});
+        }
+        text->setPlainText(QStringLiteral("Typed work"));
+        prompts().clear();
+        w->saveButton()->click();
+        settle();
+        EXPECT_EQ(prompts().shown(),
+                  QStringList{
+                      QStringLiteral("Matter Not Found|The matter %1 has been deleted by another station. Nothing was "
+                                     "saved.")
+                          .arg(name)});
+        EXPECT_TRUE(w->list().isEditing());
+        EXPECT_EQ(text->toPlainText(), QStringLiteral("Typed work"));
+        if (!disbursement) {
+            EXPECT_EQ(w->quantityField()->text(), QStringLiteral("2"));
+        }
+        EXPECT_EQ(test::counted(ctx->file<WorkItems>(), WorkItems::MatterDateKey, {job}), 0);
+        EXPECT_EQ(test::counted(ctx->file<Expenditure>()), payments);
+        prompts().answer(Button::No); // the typed work is given up only now
+        EXPECT_EQ(w->list().CancelEdit(), Level::Done);
+        w->close();
+        settle();
+    }
 }
 
 // The checks of an in-place time entry, each with its message, in order.
