@@ -515,13 +515,14 @@ QString holdFailure(const Status& s)
                : s.message;
 }
 
-// Runs `step` inside a write transaction of the data file while its record
-// of the post `id` still says `station` is posting it (not taken over, nor
-// let go): a station taking the post over waits until the step is done.
-// Lost, the step not run, names in *text the station holding it now, where
-// one does.
-MYOBHold holdPost(ThreadContext& ctx, const QString& id, const QString& station, const std::function<void()>& step,
-                  QString* text)
+// Runs `step` inside a write transaction of the data file while `ours`,
+// given the data file's record of the post `id` (none: nullptr), says the
+// post is still `station`'s: a station taking the post over waits until the
+// step is done. Lost, the step not run, names in *text the station holding
+// it now, where one does.
+MYOBHold holdWhile(ThreadContext& ctx, const QString& id, const QString& station,
+                   const std::function<bool(const PostClaim*)>& ours, const std::function<void()>& step,
+                   QString* text)
 {
     text->clear();
     WriteTransaction tx(ctx);
@@ -535,16 +536,27 @@ MYOBHold holdPost(ThreadContext& ctx, const QString& id, const QString& station,
         return MYOBHold::Failed;
     }
     const auto now = std::find_if(claims.begin(), claims.end(), [&](const PostClaim& c) { return c.id == id; });
-    if (now == claims.end())
-        return MYOBHold::Lost;
-    if (now->station != station || (now->stage != QLatin1String("posting") && now->stage != QLatin1String("marked"))) {
-        if (now->station != station)
-            *text = now->station;
+    const PostClaim* claim = now == claims.end() ? nullptr : &*now;
+    if (!ours(claim)) {
+        if (claim && claim->station != station)
+            *text = claim->station;
         return MYOBHold::Lost;
     }
     step();
     tx.rollback(); // nothing of the data file was written
     return MYOBHold::Held;
+}
+
+// The hold of a post's own steps: the data file's record of the post `id`
+// still says `station` is posting it (not taken over, nor let go).
+MYOBHold holdPost(ThreadContext& ctx, const QString& id, const QString& station, const std::function<void()>& step,
+                  QString* text)
+{
+    const auto ours = [&](const PostClaim* c) {
+        return c && c->station == station
+               && (c->stage == QLatin1String("posting") || c->stage == QLatin1String("marked"));
+    };
+    return holdWhile(ctx, id, station, ours, step, text);
 }
 
 // The hold of each step of a stopped post `r` being finished or undone
@@ -555,26 +567,10 @@ MYOBHold holdPost(ThreadContext& ctx, const QString& id, const QString& station,
 MYOBHold holdRecovery(ThreadContext& ctx, const QString& station, const QSet<QString>& claimed,
                       const MYOBPostRecord& r, const std::function<void()>& step, QString* text)
 {
-    text->clear();
-    WriteTransaction tx(ctx);
-    if (!tx) {
-        *text = holdFailure(tx.status());
-        return MYOBHold::Failed;
-    }
-    std::vector<PostClaim> claims;
-    if (Status s = readClaims(ctx, claims); !s) {
-        *text = holdFailure(s);
-        return MYOBHold::Failed;
-    }
-    const auto now = std::find_if(claims.begin(), claims.end(), [&](const PostClaim& c) { return c.id == r.id; });
-    if (now == claims.end() ? claimed.contains(r.id) : now->station != station && !now->letGo()) {
-        if (now != claims.end())
-            *text = now->station;
-        return MYOBHold::Lost;
-    }
-    step();
-    tx.rollback(); // nothing of the data file was written
-    return MYOBHold::Held;
+    const auto ours = [&](const PostClaim* c) {
+        return c ? c->station == station || c->letGo() : !claimed.contains(r.id);
+    };
+    return holdWhile(ctx, r.id, station, ours, step, text);
 }
 
 // Why a post's files could not be put into `folder`, and what it holds now:
