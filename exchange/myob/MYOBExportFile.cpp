@@ -297,8 +297,7 @@ QByteArray recordText(const MYOBPostRecord& r)
            + r.station.toUtf8().toPercentEncoding(" @") + "\ndatafile " + r.dataFile.toUtf8().toPercentEncoding(" /")
            + "\nstage " + r.stage.toUtf8() + "\nwritten " + r.written.join(u' ').toUtf8() + "\nlinked "
            + r.linked.join(u' ').toUtf8() + "\nmarks " + marksText(r.marks) + "\ndate " + QByteArray::number(r.date)
-           + "\nentries "
-           + entryTexts.join(u' ').toUtf8() + "\nend\n";
+           + "\nentries " + entryTexts.join(u' ').toUtf8() + "\nend\n";
 }
 
 // A record as read: nullopt `record` with `unreadable` saying why.
@@ -353,8 +352,7 @@ ReadRecord parseRecord(const QByteArray& bytes)
                 ok = ok && parts.size() == 4 && inode && size && modified;
                 r.marks[parts.value(0)] = m;
             }
-        }
-        else if (key == "date")
+        } else if (key == "date")
             r.date = raw.isEmpty() ? 0 : raw.toInt(&ok);
         else if (key == "entries")
             for (const QString& e : value.split(u' ', Qt::SkipEmptyParts)) {
@@ -715,13 +713,22 @@ MYOBRecovery recoverLocked(int dirFd, const QString& folder, const QString& stat
     // Each step as a post's own: checked under the data file's hold, so
     // that a station taking the post over meanwhile meets none of it.
     QString lostTo;
-    const MYOBPostHold held = hold ? MYOBPostHold([&](const std::function<void()>& step,
-                                                      QString* text) { return hold(r, step, text); })
-                                   : MYOBPostHold();
+    const MYOBPostHold held =
+        hold ? MYOBPostHold([&](const std::function<void()>& step, QString* text) { return hold(r, step, text); })
+             : MYOBPostHold();
     const Stepper run = [&](const std::function<bool()>& act) {
-        return stepOf(dirFd, r.id, held, {}, act, &error, &lostTo, nullptr);
+        return stepOf(dirFd, r.id, held, {}, act, &error, &lostTo, &result.holdFailed);
     };
-    const Step done = finish ? finishPost(dirFd, folder, r, &error, run) : undoPost(dirFd, folder, r, &error, run);
+    Step done = finish ? finishPost(dirFd, folder, r, &error, run) : undoPost(dirFd, folder, r, &error, run);
+    // An undo goes on without the data file, as a post's own does (see
+    // MYOBPostFolder::undo); putting a post's files in place waits for it.
+    if (done == Step::Failed && result.holdFailed && !finish) {
+        result.holdFailed = false;
+        error.clear();
+        done = undoPost(dirFd, folder, r, &error, [&](const std::function<bool()>& act) {
+            return stepOf(dirFd, r.id, {}, {}, act, &error, &lostTo, nullptr);
+        });
+    }
     switch (done) {
     case Step::Done: result.what = finish ? MYOBRecovery::What::Finished : MYOBRecovery::What::Undone; break;
     case Step::Failed:

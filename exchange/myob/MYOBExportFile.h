@@ -129,6 +129,7 @@ struct MYOBRecovery {
                                // Unusable: what the record is ("it is a folder"), which Zarn never writes
     QString aside;             // SetAside: the name the record now has, beside its own
     bool laterVersion = false; // the record was written by a later version
+    bool holdFailed = false;   // Failed: a step's hold could not be had (the data file busy); tried again later
 };
 
 // An advisory lock on a folder, so that one posting run at a time writes the

@@ -521,8 +521,7 @@ QString holdFailure(const Status& s)
 // step is done. Lost, the step not run, names in *text the station holding
 // it now, where one does.
 MYOBHold holdWhile(ThreadContext& ctx, const QString& id, const QString& station,
-                   const std::function<bool(const PostClaim*)>& ours, const std::function<void()>& step,
-                   QString* text)
+                   const std::function<bool(const PostClaim*)>& ours, const std::function<void()>& step, QString* text)
 {
     text->clear();
     WriteTransaction tx(ctx);
@@ -564,8 +563,8 @@ MYOBHold holdPost(ThreadContext& ctx, const QString& id, const QString& station,
 // the post had one when judged (`claimed`), must still name `station` or be
 // let go (anyone's to deal with, as the judge has it); one that had none must
 // still have none (a post taken over always has one).
-MYOBHold holdRecovery(ThreadContext& ctx, const QString& station, const QSet<QString>& claimed,
-                      const MYOBPostRecord& r, const std::function<void()>& step, QString* text)
+MYOBHold holdRecovery(ThreadContext& ctx, const QString& station, const QSet<QString>& claimed, const MYOBPostRecord& r,
+                      const std::function<void()>& step, QString* text)
 {
     const auto ours = [&](const PostClaim* c) {
         return c ? c->station == station || c->letGo() : !claimed.contains(r.id);
@@ -733,12 +732,12 @@ bool askToTakeOver(const PostClaim& c, bool posting)
 struct Recovery {
     Recovery(ThreadContext& ctx, const QString& station, Status* failure, const PostToMYOBHooks& hooks)
         : judge(judgeFor(ctx, station, failure, &claimed)),
-          hold([&ctx, station, this, &hooks](const MYOBPostRecord& r, const std::function<void()>& step,
-                                             QString* text) {
-              if (hooks.beforeFolderStep)
-                  hooks.beforeFolderStep(QStringLiteral("recover"));
-              return holdRecovery(ctx, station, claimed, r, step, text);
-          })
+          hold(
+              [&ctx, station, this, &hooks](const MYOBPostRecord& r, const std::function<void()>& step, QString* text) {
+                  if (hooks.beforeFolderStep)
+                      hooks.beforeFolderStep(QStringLiteral("recover"));
+                  return holdRecovery(ctx, station, claimed, r, step, text);
+              })
     {}
     Recovery(const Recovery&) = delete;
     Recovery& operator=(const Recovery&) = delete;
@@ -889,9 +888,10 @@ Status letGo(ThreadContext& ctx, const PostClaim& c, const QString& why)
 // (stopped: the folder's lock was free) by finishing or undoing it, or, where
 // its folder cannot be reached or used, by letting it go. False, after saying
 // why when `refuse`, while one is under way or cannot be dealt with;
-// *declined is set when the user kept another station's post.
+// *declined is set when the user kept another station's post, and *busy
+// receives the folders of posts left for the data file was busy.
 bool settleClaims(ThreadContext& ctx, const QString& station, const PostToMYOBHooks& hooks, bool refuse,
-                  bool* declined = nullptr)
+                  bool* declined = nullptr, QStringList* busy = nullptr)
 {
     std::vector<PostClaim> claims;
     if (Status s = readClaims(ctx, claims); !s) {
@@ -968,6 +968,15 @@ bool settleClaims(ThreadContext& ctx, const QString& station, const PostToMYOBHo
             settled = false;
             continue;
         }
+        if (r.what == MYOBRecovery::What::Failed && r.holdFailed) {
+            // The data file busy: nothing wrong with the folder, so the post
+            // is not let go but dealt with next time.
+            sayWhatBecameOf(r, c.folder);
+            if (busy)
+                *busy << c.folder;
+            settled = false;
+            continue;
+        }
         if (r.what == MYOBRecovery::What::Unusable || r.what == MYOBRecovery::What::Failed) {
             const QString why = r.what == MYOBRecovery::What::Unusable
                                     ? QStringLiteral("its record there, ")
@@ -987,8 +996,9 @@ bool settleClaims(ThreadContext& ctx, const QString& station, const PostToMYOBHo
             settled = false;
             continue;
         }
-        // The folder holds no record of it any more: it is over.
-        if (Status s = dropClaim(ctx, c.id); !s) {
+        // The folder holds no record of it any more: it is over. A data file
+        // too busy to say so now says so when the window opens next.
+        if (Status s = dropClaim(ctx, c.id); !s && s.code != Status::Code::Locked) {
             showFileError(s);
             return false;
         }
@@ -1770,9 +1780,11 @@ void RecoverStoppedPost(ThreadContext& ctx, const QString& folder, const PostToM
 {
     const QString station = thisStation();
     bool declined = false;
-    settleClaims(ctx, station, hooks, false, &declined);
-    // Another station's post kept: the folder's, if that one, stays as it is.
-    if (declined)
+    QStringList busy;
+    settleClaims(ctx, station, hooks, false, &declined, &busy);
+    // Another station's post kept: the folder's, if that one, stays as it
+    // is; one the data file was too busy to deal with is not tried twice.
+    if (declined || busy.contains(folder))
         return;
     Status failure;
     recoverFolder(ctx, folder, station, &failure, hooks);

@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/syscall.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QDeadlineTimer>
@@ -2206,6 +2206,39 @@ TEST_F(KilledPostTest, WithoutLinksAStoppedPostsUndoLeavesAFileItDidNotPlace)
     expected["TBSALE.TXT"] = ours;
     EXPECT_EQ(postFiles(), expected);
     expectSevenFilesAlone();
+    EXPECT_EQ(claims(), 0);
+}
+
+// A post stopped with its files in place, met when the window opens while
+// another station holds the data file: it is undone all the same, the
+// folder's files known by what the post recorded of them, and the data
+// file's record of it goes once the window opens with the data file free.
+TEST_F(KilledPostTest, AStoppedPostIsUndoneWhileTheDataFileIsHeldAndItsRecordGoesOnceItIsFree)
+{
+    const ShortBusyWait shortWait;
+    ctx = std::make_unique<ThreadContext>(file.path());
+    prompts().answer(Button::Yes);
+    prompts().answer(Button::No);
+    ASSERT_FALSE(post(request({101, 105})).failed);
+    const std::map<QString, QByteArray> before = postFiles();
+    prompts().clear();
+    postKilledAt({103, 107, 110}, "", {});
+    ASSERT_NE(postFiles(), before);
+    {
+        HeldWrite other(file.path());
+        ASSERT_TRUE(other.take());
+        RecoverStoppedPost(*ctx, out.path());
+    }
+    EXPECT_EQ(prompts().shown().size(), 1) << prompts().shown().join('\n').toStdString();
+    EXPECT_EQ(prompts().shown().filter("the files of the post before it have been put back").size(), 1);
+    EXPECT_EQ(postFiles(), before);
+    expectSevenFilesAlone();
+    EXPECT_EQ(claims(), 1);
+
+    prompts().clear();
+    RecoverStoppedPost(*ctx, out.path());
+    EXPECT_TRUE(prompts().shown().isEmpty()) << prompts().shown().join('\n').toStdString();
+    EXPECT_EQ(postFiles(), before);
     EXPECT_EQ(claims(), 0);
 }
 
