@@ -128,7 +128,7 @@ std::pair<int32_t, int32_t> currentMonth(int32_t today)
 }
 
 Status readExportAccountsRows(ThreadContext& ctx, const Filter& filter, std::vector<ExportAccountsRow>& rows,
-                              QStringList* missing)
+                              QStringList* missing, std::set<int32_t>* held)
 {
     rows.clear();
     const TableDef& journal = Journal::table();
@@ -243,11 +243,13 @@ Status readExportAccountsRows(ThreadContext& ctx, const Filter& filter, std::vec
     }
     if (rc != SQLITE_DONE)
         return FileErrors::ioError(journal.stored(), c->lastErrorText());
-    std::set<int32_t> held;
-    if (Status s = EntriesBeingPosted(ctx, thisStation(), held); !s)
+    std::set<int32_t> heldNow;
+    if (Status s = EntriesBeingPosted(ctx, thisStation(), heldNow); !s)
         return s;
-    if (!held.empty())
-        std::erase_if(rows, [&](const ExportAccountsRow& r) { return held.contains(r.JournalId); });
+    if (!heldNow.empty())
+        std::erase_if(rows, [&](const ExportAccountsRow& r) { return heldNow.contains(r.JournalId); });
+    if (held)
+        *held = std::move(heldNow);
     return Status::ok();
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include <QString>
@@ -80,9 +81,11 @@ struct ExportAccountsRow {
 // is missing is left out and named in *missing ("Could not find Invoice for
 // journal id 12"); an entry of a link type the list does not know is listed
 // blank and named there too. An entry a post under way on another station
-// holds (EntriesBeingPosted) is left out: it is that post's to mark.
+// holds (EntriesBeingPosted) is left out: it is that post's to mark; *held
+// receives every entry such posts hold.
 [[nodiscard]] Status readExportAccountsRows(ThreadContext& ctx, const Filter& filter,
-                                            std::vector<ExportAccountsRow>& rows, QStringList* missing = nullptr);
+                                            std::vector<ExportAccountsRow>& rows, QStringList* missing = nullptr,
+                                            std::set<int32_t>* held = nullptr);
 
 // The folder the MYOB files are written to: "[MYOB] ExportFolder" of
 // "zarn.ini", or when that is blank a "MYOB" folder of the user's data

@@ -260,9 +260,28 @@ std::optional<FileId> idAt(int dirFd, const QString& name)
     return FileId{st.st_dev, st.st_ino};
 }
 
+std::optional<MYOBFileMark> markAt(int dirFd, const QString& name)
+{
+    struct stat st {};
+    if (::fstatat(dirFd, nameBytes(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return MYOBFileMark{quint64(st.st_ino), qint64(st.st_size),
+                        qint64(st.st_mtim.tv_sec) * 1000000000 + qint64(st.st_mtim.tv_nsec)};
+}
+
 // The record's format: what this version writes, and knows how to read.
 constexpr int kFormat = 2;
 constexpr char kFormatLine[] = "zarn-myob-post ";
+
+// "TBSALE.TXT:inode:size:modified" for each file marked, a space between.
+QByteArray marksText(const std::map<QString, MYOBFileMark>& marks)
+{
+    QByteArrayList out;
+    for (const auto& [name, m] : marks)
+        out << name.toUtf8() + ':' + QByteArray::number(m.inode) + ':' + QByteArray::number(m.size) + ':'
+                   + QByteArray::number(m.modified);
+    return out.join(' ');
+}
 
 // The folder's record: its format, the post's id, station, data file and
 // stage ("writing" while the files are written; "placed" once every one is
@@ -277,8 +296,8 @@ QByteArray recordText(const MYOBPostRecord& r)
     return kFormatLine + QByteArray::number(kFormat) + "\npost " + r.id.toUtf8() + "\nstation "
            + r.station.toUtf8().toPercentEncoding(" @") + "\ndatafile " + r.dataFile.toUtf8().toPercentEncoding(" /")
            + "\nstage " + r.stage.toUtf8() + "\nwritten " + r.written.join(u' ').toUtf8() + "\nlinked "
-           + r.linked.join(u' ').toUtf8() + "\ndate " + QByteArray::number(r.date) + "\nentries "
-           + entryTexts.join(u' ').toUtf8() + "\nend\n";
+           + r.linked.join(u' ').toUtf8() + "\nmarks " + marksText(r.marks) + "\ndate " + QByteArray::number(r.date)
+           + "\nentries " + entryTexts.join(u' ').toUtf8() + "\nend\n";
 }
 
 // A record as read: nullopt `record` with `unreadable` saying why.
@@ -323,7 +342,17 @@ ReadRecord parseRecord(const QByteArray& bytes)
             r.written = value.split(u' ', Qt::SkipEmptyParts);
         else if (key == "linked")
             r.linked = value.split(u' ', Qt::SkipEmptyParts);
-        else if (key == "date")
+        else if (key == "marks") {
+            r.marked = true;
+            for (const QString& one : value.split(u' ', Qt::SkipEmptyParts)) {
+                const QStringList parts = one.split(u':');
+                bool inode = false, size = false, modified = false;
+                const MYOBFileMark m{parts.value(1).toULongLong(&inode), parts.value(2).toLongLong(&size),
+                                     parts.value(3).toLongLong(&modified)};
+                ok = ok && parts.size() == 4 && inode && size && modified;
+                r.marks[parts.value(0)] = m;
+            }
+        } else if (key == "date")
             r.date = raw.isEmpty() ? 0 : raw.toInt(&ok);
         else if (key == "entries")
             for (const QString& e : value.split(u' ', Qt::SkipEmptyParts)) {
@@ -350,10 +379,14 @@ ReadRecord parseRecord(const QByteArray& bytes)
         out.unreadable = QStringLiteral("it is cut off or damaged");
     else if (r.stage != QLatin1String("writing") && r.stage != QLatin1String("placed"))
         out.unreadable = QStringLiteral("its stage \"%1\" is not one this version of Zarn knows").arg(r.stage.left(40));
-    else
-        for (const QString& name : r.written + r.linked)
+    else {
+        QStringList names = r.written + r.linked;
+        for (const auto& [name, m] : r.marks)
+            names << name;
+        for (const QString& name : names)
             if (!MYOBPostFolder::postFileNames().contains(name))
                 out.unreadable = QStringLiteral("it names a file that is not one of a post's");
+    }
     if (out.unreadable.isEmpty())
         out.record = std::move(r);
     return out;
@@ -486,57 +519,125 @@ bool putBack(int dirFd, const QString& kept, const QString& name)
     return rc == 0 || errno == EEXIST;
 }
 
-// Puts the last post's files back in place of the post `r`'s. A name is
-// replaced or removed only while it holds that post's file or the last
-// post's: a file another post has put there since stays.
-bool undoPost(int dirFd, const QString& folder, const MYOBPostRecord& r, QString* error)
+using Step = MYOBPostFolder::Step;
+// Runs one act of a post in its folder as a step (see stepOf).
+using Stepper = std::function<Step(const std::function<bool()>& act)>;
+
+// Runs `act` under `hold` (none: at once) while the folder's record still
+// names the post `id`, calling `checked` once that is found, just before it
+// acts. Lost, nothing run, where the record names another post or none
+// (*lostTo names its station) or `hold` finds the post another station's
+// (*lostTo names that one, where known); Failed with *error set where `act`
+// fails, or where `hold` cannot tell (*holdFailed set then).
+Step stepOf(int dirFd, const QString& id, const MYOBPostHold& hold, const std::function<void()>& checked,
+            const std::function<bool()>& act, QString* error, QString* lostTo, bool* holdFailed)
+{
+    Step result = Step::Lost;
+    const auto run = [&] {
+        QString unread;
+        const ReadRecord read = readRecord(dirFd, &unread);
+        if (!unread.isEmpty() || !read.record || read.record->id != id) {
+            *lostTo = read.record ? read.record->station : read.station;
+            return;
+        }
+        if (checked)
+            checked();
+        result = act() ? Step::Done : Step::Failed;
+    };
+    if (!hold) {
+        run();
+        return result;
+    }
+    QString text;
+    switch (hold(run, &text)) {
+    case MYOBHold::Held: return result;
+    case MYOBHold::Lost: *lostTo = text; return Step::Lost;
+    case MYOBHold::Failed:
+        *error = text;
+        if (holdFailed)
+            *holdFailed = true;
+        return Step::Failed;
+    }
+    return result;
+}
+
+// Whether `name` holds the post `r`'s own file: the one its hidden name
+// links to; where it kept no such link (a file system without links), the
+// file it recorded there when it placed it, whatever another post has put
+// under the name since; in a record of an earlier version, which kept no
+// marks, a file it wrote whose hidden name has gone.
+bool holdsOwn(int dirFd, const MYOBPostRecord& r, const QString& name)
+{
+    const std::optional<FileId> at = idAt(dirFd, name);
+    if (!at)
+        return false;
+    if (r.linked.contains(name))
+        return at == idAt(dirFd, stagedOf(name, r.id));
+    if (!r.written.contains(name))
+        return false;
+    if (r.marked) {
+        const auto m = r.marks.find(name);
+        return m != r.marks.end() && markAt(dirFd, name) == m->second;
+    }
+    return !existsAt(dirFd, stagedOf(name, r.id));
+}
+
+// Puts the last post's files back in place of the post `r`'s, a name a
+// step. A name is replaced or removed only while it holds that post's file
+// or the last post's: a file another post has put there since stays.
+Step undoPost(int dirFd, const QString& folder, const MYOBPostRecord& r, QString* error, const Stepper& run)
 {
     if (r.stage == QLatin1String("placed")) {
         for (const QString& name : MYOBPostFolder::postFileNames()) {
-            const QString kept = keptOf(name, r.id);
-            const std::optional<FileId> at = idAt(dirFd, name);
-            const std::optional<FileId> mark = idAt(dirFd, stagedOf(name, r.id));
-            const std::optional<FileId> last = idAt(dirFd, kept);
-            // This post's file: the one its hidden name links to; where it
-            // kept no such link (a file system without links, or an earlier
-            // version's post), one it wrote whose hidden name has gone.
-            const bool ours = at && (r.linked.contains(name) ? at == mark : r.written.contains(name) && !mark);
-            bool done = true;
-            if (last) {
-                if (!at)
-                    done = putBack(dirFd, kept, name);
-                else if (at == last || ours)
-                    // The two can be links to one file, where a rename does nothing.
-                    done = renameAt(dirFd, kept, name);
-                done = done && removeAt(dirFd, kept);
-            } else if (ours) {
-                // This post's file where the last post had none.
-                done = removeAt(dirFd, name);
-            }
-            if (!done) {
-                *error = systemError(errno);
-                return false;
-            }
+            const Step step = run([&] {
+                const QString kept = keptOf(name, r.id);
+                const std::optional<FileId> at = idAt(dirFd, name);
+                const std::optional<FileId> last = idAt(dirFd, kept);
+                const bool ours = holdsOwn(dirFd, r, name);
+                bool done = true;
+                if (last) {
+                    if (!at)
+                        done = putBack(dirFd, kept, name);
+                    else if (at == last || ours)
+                        // The two can be links to one file, where a rename does nothing.
+                        done = renameAt(dirFd, kept, name);
+                    done = done && removeAt(dirFd, kept);
+                } else if (ours) {
+                    // This post's file where the last post had none.
+                    done = removeAt(dirFd, name);
+                }
+                if (!done)
+                    *error = systemError(errno);
+                return done;
+            });
+            if (step != Step::Done)
+                return step;
         }
     }
-    return endPost(dirFd, folder, r.id, error);
+    return run([&] { return endPost(dirFd, folder, r.id, error); });
 }
 
-// Puts the rest of the post `r`'s files in place and lets the last post's go.
-bool finishPost(int dirFd, const QString& folder, const MYOBPostRecord& r, QString* error)
+// Puts the rest of the post `r`'s files in place and lets the last post's
+// go, a name a step.
+Step finishPost(int dirFd, const QString& folder, const MYOBPostRecord& r, QString* error, const Stepper& run)
 {
     for (const QString& name : MYOBPostFolder::postFileNames()) {
-        const QString staged = stagedOf(name, r.id);
-        const bool ok = existsAt(dirFd, staged)    ? renameAt(dirFd, staged, name)
-                        : r.written.contains(name) ? true
-                                                   : removeAt(dirFd, name);
-        if (!ok) {
-            *error = systemError(errno);
-            return false;
-        }
+        const Step step = run([&] {
+            const QString staged = stagedOf(name, r.id);
+            const bool ok = existsAt(dirFd, staged)    ? renameAt(dirFd, staged, name)
+                            : r.written.contains(name) ? true
+                                                       : removeAt(dirFd, name);
+            if (!ok)
+                *error = systemError(errno);
+            return ok;
+        });
+        if (step != Step::Done)
+            return step;
     }
-    ::fsync(dirFd);
-    return endPost(dirFd, folder, r.id, error);
+    return run([&] {
+        ::fsync(dirFd);
+        return endPost(dirFd, folder, r.id, error);
+    });
 }
 
 // A record that cannot be read goes aside under a name of its own, beside
@@ -564,7 +665,8 @@ bool setAside(int dirFd, QString* aside, QString* error)
 
 // What a stopped post left in the folder, dealt with; the folder is locked,
 // so no post of this station is under way there.
-MYOBRecovery recoverLocked(int dirFd, const QString& folder, const QString& station, const MYOBPostJudge& judge)
+MYOBRecovery recoverLocked(int dirFd, const QString& folder, const QString& station, const MYOBPostJudge& judge,
+                           const MYOBRecoveryHold& hold)
 {
     MYOBRecovery result;
     QString error;
@@ -608,11 +710,36 @@ MYOBRecovery recoverLocked(int dirFd, const QString& folder, const QString& stat
         return result;
     }
     const bool finish = fate == MYOBPostFate::Finish && r.stage == QLatin1String("placed");
-    const bool done = finish ? finishPost(dirFd, folder, r, &error) : undoPost(dirFd, folder, r, &error);
-    result.what = !done    ? MYOBRecovery::What::Failed
-                  : finish ? MYOBRecovery::What::Finished
-                           : MYOBRecovery::What::Undone;
-    result.error = error;
+    // Each step as a post's own: checked under the data file's hold, so
+    // that a station taking the post over meanwhile meets none of it.
+    QString lostTo;
+    const MYOBPostHold held =
+        hold ? MYOBPostHold([&](const std::function<void()>& step, QString* text) { return hold(r, step, text); })
+             : MYOBPostHold();
+    const Stepper run = [&](const std::function<bool()>& act) {
+        return stepOf(dirFd, r.id, held, {}, act, &error, &lostTo, &result.holdFailed);
+    };
+    Step done = finish ? finishPost(dirFd, folder, r, &error, run) : undoPost(dirFd, folder, r, &error, run);
+    // An undo goes on without the data file, as a post's own does (see
+    // MYOBPostFolder::undo); putting a post's files in place waits for it.
+    if (done == Step::Failed && result.holdFailed && !finish) {
+        result.holdFailed = false;
+        error.clear();
+        done = undoPost(dirFd, folder, r, &error, [&](const std::function<bool()>& act) {
+            return stepOf(dirFd, r.id, {}, {}, act, &error, &lostTo, nullptr);
+        });
+    }
+    switch (done) {
+    case Step::Done: result.what = finish ? MYOBRecovery::What::Finished : MYOBRecovery::What::Undone; break;
+    case Step::Failed:
+        result.what = MYOBRecovery::What::Failed;
+        result.error = error;
+        break;
+    case Step::Lost:
+        result.what = MYOBRecovery::What::TakenOver;
+        result.station = lostTo;
+        break;
+    }
     return result;
 }
 
@@ -650,7 +777,7 @@ QString myobPostRecordName()
 }
 
 MYOBRecovery recoverMYOBPost(const QString& folder, const QString& station, const MYOBPostJudge& judge,
-                             const MYOBFolderLock& lock)
+                             const MYOBFolderLock& lock, const MYOBRecoveryHold& hold)
 {
     if (lock.fd() < 0) {
         MYOBRecovery result;
@@ -658,7 +785,7 @@ MYOBRecovery recoverMYOBPost(const QString& folder, const QString& station, cons
         result.error = systemError(EBADF);
         return result;
     }
-    return recoverLocked(lock.fd(), folder, station, judge);
+    return recoverLocked(lock.fd(), folder, station, judge, hold);
 }
 
 QString myobPostStation(const QString& folder, QString* id)
@@ -666,14 +793,15 @@ QString myobPostStation(const QString& folder, QString* id)
     return busyStation(folder, id);
 }
 
-MYOBRecovery recoverMYOBPost(const QString& folder, const QString& station, const MYOBPostJudge& judge)
+MYOBRecovery recoverMYOBPost(const QString& folder, const QString& station, const MYOBPostJudge& judge,
+                             const MYOBRecoveryHold& hold)
 {
     MYOBRecovery result;
     if (!QFileInfo(folder).isDir())
         return result; // no folder, no post
     MYOBFolderLock lock;
     switch (lock.lock(folder, &result.error)) {
-    case MYOBFolderLock::Result::Locked: return recoverLocked(lock.fd(), folder, station, judge);
+    case MYOBFolderLock::Result::Locked: return recoverLocked(lock.fd(), folder, station, judge, hold);
     case MYOBFolderLock::Result::Busy:
         result.what = MYOBRecovery::What::Busy;
         result.station = busyStation(folder);
@@ -703,9 +831,14 @@ MYOBPostFolder::Result MYOBPostFolder::begin(const QString& folder, const QStrin
         undo(error);
     m_folder = folder;
     m_written.clear();
+    m_linked.clear();
+    m_marks.clear();
     m_placing = false;
     m_lost = false;
+    m_holdFailed = false;
     m_lostTo.clear();
+    m_stillPlaced.clear();
+    m_stillAside.clear();
     switch (m_lock.lock(folder, error)) {
     case MYOBFolderLock::Result::Locked: break;
     case MYOBFolderLock::Result::Busy:
@@ -714,13 +847,13 @@ MYOBPostFolder::Result MYOBPostFolder::begin(const QString& folder, const QStrin
         return Result::Busy;
     case MYOBFolderLock::Result::Failed: return Result::Failed;
     }
-    *recovered = recoverLocked(dirFd(), folder, station, judge);
+    *recovered = recoverLocked(dirFd(), folder, station, judge, recoveryHold);
     if (recovered->what == MYOBRecovery::What::Failed || recovered->what == MYOBRecovery::What::Unusable) {
         *error = recovered->error;
         unlock();
         return Result::Failed;
     }
-    if (recovered->what == MYOBRecovery::What::Left) {
+    if (recovered->what == MYOBRecovery::What::Left || recovered->what == MYOBRecovery::What::TakenOver) {
         unlock();
         return Result::Left;
     }
@@ -767,38 +900,36 @@ QString MYOBPostFolder::stagedName(const QString& name) const
     return stagedOf(name, m_id);
 }
 
-bool MYOBPostFolder::stillOurs()
+MYOBPostFolder::Step MYOBPostFolder::step(const QString& what, const std::function<bool()>& act, QString* error)
 {
-    QString error;
-    const ReadRecord read = readRecord(dirFd(), &error);
-    if (error.isEmpty() && read.record && read.record->id == m_id)
-        return true;
-    m_lost = true;
-    m_lostTo = read.record ? read.record->station : read.station;
-    return false;
+    QString lostTo;
+    const Step done = stepOf(
+        dirFd(), m_id, hold,
+        [&] {
+            if (checked)
+                checked(what);
+        },
+        act, error, &lostTo, &m_holdFailed);
+    if (done == Step::Lost) {
+        m_lost = true;
+        m_lostTo = lostTo;
+    }
+    return done;
 }
 
-MYOBPostFolder::Step MYOBPostFolder::step(const std::function<bool()>& act, QString* error)
+MYOBPostRecord MYOBPostFolder::record() const
 {
-    Step result = Step::Lost;
-    const auto run = [&] {
-        if (stillOurs())
-            result = act() ? Step::Done : Step::Failed;
-    };
-    if (!hold) {
-        run();
-        return result;
-    }
-    QString text;
-    switch (hold(run, &text)) {
-    case MYOBHold::Held: return result;
-    case MYOBHold::Lost:
-        m_lost = true;
-        m_lostTo = text;
-        return Step::Lost;
-    case MYOBHold::Failed: *error = text; return Step::Failed;
-    }
-    return result;
+    MYOBPostRecord r;
+    r.format = kFormat;
+    r.id = m_id;
+    r.station = m_station;
+    r.dataFile = m_dataFile;
+    r.stage = m_placing ? QStringLiteral("placed") : QStringLiteral("writing");
+    r.written = m_written;
+    r.linked = m_linked;
+    r.marks = m_marks;
+    r.marked = true;
+    return r;
 }
 
 bool MYOBPostFolder::place(const std::vector<int32_t>& entries, int32_t date, QString* error)
@@ -809,22 +940,18 @@ bool MYOBPostFolder::place(const std::vector<int32_t>& entries, int32_t date, QS
     }
     if (beforeStep)
         beforeStep(QStringLiteral("place"));
-    MYOBPostRecord r;
-    r.format = kFormat;
-    r.id = m_id;
-    r.station = m_station;
-    r.dataFile = m_dataFile;
-    r.stage = QStringLiteral("placed");
-    r.entries = entries;
-    r.date = date;
     const Step recorded = step(
+        QStringLiteral("place"),
         [&] {
             m_written.clear();
             m_linked.clear();
+            m_marks.clear();
             for (const QString& name : postFileNames()) {
-                if (!existsAt(dirFd(), stagedName(name)))
+                const std::optional<MYOBFileMark> mark = markAt(dirFd(), stagedName(name));
+                if (!mark)
                     continue;
                 m_written << name;
+                m_marks[name] = *mark;
                 // The file goes under its name as a second link, so that its
                 // hidden name still links to it there.
                 const QString link = linkOf(name, m_id);
@@ -834,8 +961,10 @@ bool MYOBPostFolder::place(const std::vector<int32_t>& entries, int32_t date, QS
                     m_linked << name;
             }
             ::fsync(dirFd());
-            r.written = m_written;
-            r.linked = m_linked;
+            MYOBPostRecord r = record();
+            r.stage = QStringLiteral("placed");
+            r.entries = entries;
+            r.date = date;
             return writeRecord(dirFd(), r, error);
         },
         error);
@@ -853,6 +982,7 @@ bool MYOBPostFolder::place(const std::vector<int32_t>& entries, int32_t date, QS
     m_placing = true;
     for (const QString& name : postFileNames()) {
         const Step done = step(
+            QStringLiteral("place"),
             [&] {
                 const QString kept = keptOf(name, m_id);
                 // The last post's file stays under the name until this one replaces it.
@@ -897,6 +1027,7 @@ bool MYOBPostFolder::keep()
         return true;
     QString error;
     const Step done = step(
+        QStringLiteral("keep"),
         [&] {
             endPost(dirFd(), m_folder, m_id, &error);
             return true;
@@ -917,14 +1048,50 @@ bool MYOBPostFolder::undo(QString* error)
         return true;
     if (beforeStep)
         beforeStep(QStringLiteral("undo"));
-    MYOBPostRecord r;
-    r.id = m_id;
-    r.stage = m_placing ? QStringLiteral("placed") : QStringLiteral("writing");
-    r.written = m_written;
-    r.linked = m_linked;
+    const MYOBPostRecord r = record();
+    m_stillPlaced.clear();
+    m_stillAside.clear();
     // Whatever the folder holds once the post is another's is that post's,
     // or its doing: this one's files, were they still there, are not its to move.
-    const Step done = step([&] { return undoPost(dirFd(), m_folder, r, error); }, error);
+    Step done = Step::Failed;
+    if (!m_holdFailed)
+        done = undoPost(dirFd(), m_folder, r, error,
+                        [&](const std::function<bool()>& act) { return step(QStringLiteral("undo"), act, error); });
+    // Putting the folder back never waits on the data file. Where the hold
+    // cannot be had (another station saving for longer than Zarn waits), the
+    // undo goes on without it, each step still checking the folder's record:
+    // it moves only this post's own files, known by their identity (the
+    // hidden name's link, or what was recorded of them when placed), and the
+    // last post's files it set aside under its own hidden names. A station
+    // that has taken the post over meanwhile moves the very same files by
+    // the same proof, towards the same end (the last post's files back), and
+    // removes those hidden names before it writes anything of its own, so
+    // neither can touch a file of any other post. The data file's record of
+    // the post is brought up to date once it can be written (at the latest
+    // when the window opens again).
+    if (done == Step::Failed && m_holdFailed) {
+        QString lostTo;
+        done = undoPost(dirFd(), m_folder, r, error, [&](const std::function<bool()>& act) {
+            return stepOf(
+                dirFd(), m_id, {},
+                [&] {
+                    if (checked)
+                        checked(QStringLiteral("undo"));
+                },
+                act, error, &lostTo, nullptr);
+        });
+        if (done == Step::Lost) {
+            m_lost = true;
+            m_lostTo = lostTo;
+        }
+    }
+    if (done == Step::Failed)
+        for (const QString& name : postFileNames()) {
+            if (m_placing && holdsOwn(dirFd(), r, name))
+                m_stillPlaced << name;
+            if (existsAt(dirFd(), keptOf(name, m_id)))
+                m_stillAside << name;
+        }
     unlock();
     return done != Step::Failed;
 }

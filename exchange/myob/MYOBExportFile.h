@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -60,6 +61,18 @@ private:
     int m_replaced = 0;
 };
 
+// What a file of a post was when the post recorded it placed: where the
+// file system keeps no second link to it, this is how the post knows its
+// own file under its name (a file of the same name another post wrote
+// differs in one of them). Its device is not kept: two computers reach a
+// share through devices of their own.
+struct MYOBFileMark {
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modified = 0; // nanoseconds since 1970
+    bool operator==(const MYOBFileMark&) const = default;
+};
+
 // A folder's record of a post, as a stopped post is judged by.
 struct MYOBPostRecord {
     int format = 0;   // 1: written before records named their data file
@@ -71,6 +84,11 @@ struct MYOBPostRecord {
     // Of those, the files that keep a second link under the post's hidden
     // name once in place: what that name links to is the post's file.
     QStringList linked;
+    // What each file written was when placed; none in a record of an
+    // earlier version, which took a file it wrote whose hidden name had gone
+    // for its own.
+    std::map<QString, MYOBFileMark> marks;
+    bool marked = false; // the record holds the files' marks
     std::vector<int32_t> entries;
     int32_t date = 0;
 };
@@ -93,11 +111,16 @@ enum class MYOBHold {
 // the step is done; *text names the station holding it now (Lost, where one
 // does) or why it could not be told (Failed).
 using MYOBPostHold = std::function<MYOBHold(const std::function<void()>& step, QString* text)>;
+// The same for a stopped post `r` being finished or undone here.
+using MYOBRecoveryHold =
+    std::function<MYOBHold(const MYOBPostRecord& r, const std::function<void()>& step, QString* text)>;
 
 // What became of a post that was stopped part way (killed, or the program
 // ended) in an export folder.
 struct MYOBRecovery {
-    enum class What { Nothing, Finished, Undone, Left, SetAside, Unusable, Busy, Failed };
+    // TakenOver: another station took the post over while it was dealt with
+    // here (station names it, where known), and what it holds was left to it.
+    enum class What { Nothing, Finished, Undone, Left, SetAside, Unusable, Busy, Failed, TakenOver };
     What what = What::Nothing;
     QString id;                // Finished, Undone: the post dealt with
     QString station;           // the station of that post (also of a post still running: Busy)
@@ -106,6 +129,7 @@ struct MYOBRecovery {
                                // Unusable: what the record is ("it is a folder"), which Zarn never writes
     QString aside;             // SetAside: the name the record now has, beside its own
     bool laterVersion = false; // the record was written by a later version
+    bool holdFailed = false;   // Failed: a step's hold could not be had (the data file busy); tried again later
 };
 
 // An advisory lock on a folder, so that one posting run at a time writes the
@@ -190,6 +214,11 @@ public:
     // where it is known.
     bool lost() const { return m_lost; }
     const QString& lostTo() const { return m_lostTo; }
+    // After place() failed and the folder could not be put back as it was:
+    // the names that still hold this post's file, and those whose last
+    // post's file is still aside under this post's hidden name.
+    const QStringList& stillPlaced() const { return m_stillPlaced; }
+    const QStringList& stillAside() const { return m_stillAside; }
 
     // "ACCOUNT.TXT" ... "GENERAL.TXT".
     static const QStringList& postFileNames();
@@ -198,22 +227,31 @@ public:
     // Called with "place" or "undo" just before that step acts on the folder
     // (tests hold the post there, as a debugger would, while another station acts).
     std::function<void(const QString&)> beforeStep;
+    // Called with "place" or "undo" once a step's check has found the post
+    // still this station's, just before the step acts (tests land another
+    // station's take-over there).
+    std::function<void(const QString&)> checked;
     // Each step that writes in the folder runs under it, from begin() on, so
     // that a station that takes the post over, whatever its folder's locks
     // reach, never meets this one at work there. None: the folder's record
     // alone says whose the post is.
     MYOBPostHold hold;
+    // What a stopped post begin() finds there is dealt with under, step by
+    // step as this post's own (see recoverMYOBPost).
+    MYOBRecoveryHold recoveryHold;
+
+    enum class Step { Done, Lost, Failed };
 
 private:
-    enum class Step { Done, Lost, Failed };
     // Runs `act` (false with *error set when it fails) while the post is
     // held and the folder's record is still this post's; else sets m_lost.
-    Step step(const std::function<bool()>& act, QString* error);
+    // `what` is the step as beforeStep and checked name it.
+    Step step(const QString& what, const std::function<bool()>& act, QString* error);
+    // This post's record as it stands, for its undo.
+    MYOBPostRecord record() const;
     void unlock();
     // The folder, open and locked while the post is under way; -1 else.
     int dirFd() const { return m_lock.fd(); }
-    // True when the folder's record is still this post's; else sets m_lost.
-    bool stillOurs();
 
     QString m_folder;
     QString m_id;
@@ -221,22 +259,30 @@ private:
     QString m_dataFile;
     QStringList m_written;
     QStringList m_linked;
+    std::map<QString, MYOBFileMark> m_marks;
     MYOBFolderLock m_lock;
     bool m_placing = false;
     bool m_lost = false;
+    // A step's hold could not be had (the data file busy, or not read).
+    bool m_holdFailed = false;
     QString m_lostTo;
+    QStringList m_stillPlaced;
+    QStringList m_stillAside;
 };
 
 // Deals with what a stopped post left in `folder`, unless another post is
 // under way there (Busy): `judge` decides its fate (see MYOBPostFate). A
 // record that cannot be read is set aside beside itself, the folder's files
 // left as they are, so that posts can go on; one that a later version wrote
-// for another station is left to it.
-MYOBRecovery recoverMYOBPost(const QString& folder, const QString& station, const MYOBPostJudge& judge);
+// for another station is left to it. Each step of it runs under `hold`, as
+// a post's own steps do (TakenOver where another station took the post over
+// meanwhile); none: the folder's record alone says whose the post is.
+MYOBRecovery recoverMYOBPost(const QString& folder, const QString& station, const MYOBPostJudge& judge,
+                             const MYOBRecoveryHold& hold = {});
 // The same under `lock`, already held on `folder` (Locked), so that what is
 // decided before the recovery holds the folder as the recovery finds it.
 MYOBRecovery recoverMYOBPost(const QString& folder, const QString& station, const MYOBPostJudge& judge,
-                             const MYOBFolderLock& lock);
+                             const MYOBFolderLock& lock, const MYOBRecoveryHold& hold = {});
 // The station the folder's record names (of a post under way there, as a
 // refusal names it), and that post's id in *id; empty when there is none or
 // it cannot be read.

@@ -507,36 +507,92 @@ bool takenOver(ThreadContext& ctx, const QString& id, const QString& station, QS
     return true;
 }
 
-// Runs `step` inside a write transaction of the data file while its record
-// of the post `id` still says `station` is posting it (not taken over, nor
-// let go): a station taking the post over waits until the step is done.
-// Lost, the step not run, names in *text the station holding it now, where
-// one does.
-MYOBHold holdPost(ThreadContext& ctx, const QString& id, const QString& station, const std::function<void()>& step,
-                  QString* text)
+// Why a step's hold could not be had, as a message about the folder says it.
+QString holdFailure(const Status& s)
+{
+    return s.code == Status::Code::Locked
+               ? QStringLiteral("another station was busy saving to the data file for longer than Zarn waits")
+               : s.message;
+}
+
+// Runs `step` inside a write transaction of the data file while `ours`,
+// given the data file's record of the post `id` (none: nullptr), says the
+// post is still `station`'s: a station taking the post over waits until the
+// step is done. Lost, the step not run, names in *text the station holding
+// it now, where one does.
+MYOBHold holdWhile(ThreadContext& ctx, const QString& id, const QString& station,
+                   const std::function<bool(const PostClaim*)>& ours, const std::function<void()>& step, QString* text)
 {
     text->clear();
     WriteTransaction tx(ctx);
     if (!tx) {
-        *text = tx.status().message;
+        *text = holdFailure(tx.status());
         return MYOBHold::Failed;
     }
     std::vector<PostClaim> claims;
     if (Status s = readClaims(ctx, claims); !s) {
-        *text = s.message;
+        *text = holdFailure(s);
         return MYOBHold::Failed;
     }
     const auto now = std::find_if(claims.begin(), claims.end(), [&](const PostClaim& c) { return c.id == id; });
-    if (now == claims.end())
-        return MYOBHold::Lost;
-    if (now->station != station || (now->stage != QLatin1String("posting") && now->stage != QLatin1String("marked"))) {
-        if (now->station != station)
-            *text = now->station;
+    const PostClaim* claim = now == claims.end() ? nullptr : &*now;
+    if (!ours(claim)) {
+        if (claim && claim->station != station)
+            *text = claim->station;
         return MYOBHold::Lost;
     }
     step();
     tx.rollback(); // nothing of the data file was written
     return MYOBHold::Held;
+}
+
+// The hold of a post's own steps: the data file's record of the post `id`
+// still says `station` is posting it (not taken over, nor let go).
+MYOBHold holdPost(ThreadContext& ctx, const QString& id, const QString& station, const std::function<void()>& step,
+                  QString* text)
+{
+    const auto ours = [&](const PostClaim* c) {
+        return c && c->station == station
+               && (c->stage == QLatin1String("posting") || c->stage == QLatin1String("marked"));
+    };
+    return holdWhile(ctx, id, station, ours, step, text);
+}
+
+// The hold of each step of a stopped post `r` being finished or undone
+// here, as holdPost is of a post's own: the data file's record of it, where
+// the post had one when judged (`claimed`), must still name `station` or be
+// let go (anyone's to deal with, as the judge has it); one that had none must
+// still have none (a post taken over always has one).
+MYOBHold holdRecovery(ThreadContext& ctx, const QString& station, const QSet<QString>& claimed, const MYOBPostRecord& r,
+                      const std::function<void()>& step, QString* text)
+{
+    const auto ours = [&](const PostClaim* c) {
+        return c ? c->station == station || c->letGo() : !claimed.contains(r.id);
+    };
+    return holdWhile(ctx, r.id, station, ours, step, text);
+}
+
+// Why a post's files could not be put into `folder`, and what it holds now:
+// the last post's files as before, or this post's among them (its entries
+// not marked), which MYOB must not import until they are put back.
+QString placeFailureText(const QString& folder, const QString& error, const MYOBPostFolder& post)
+{
+    const QString unable = QStringLiteral("Unable to put the new files into ") + folder + QStringLiteral(" : ") + error;
+    if (post.stillPlaced().isEmpty() && post.stillAside().isEmpty())
+        return unable + QStringLiteral(".|The files of the last post are in ") + folder
+               + QStringLiteral(" as they were before: nothing there has been changed.");
+    QString holds = QStringLiteral("|The files of this post could not all be taken out again, so ") + folder
+                    + QStringLiteral(" does not hold the last post as it was:");
+    if (!post.stillPlaced().isEmpty())
+        holds += QStringLiteral(" ") + post.stillPlaced().join(QStringLiteral(", "))
+                 + QStringLiteral(" hold this post's entries, which have not been remembered as posted;");
+    if (!post.stillAside().isEmpty())
+        holds += QStringLiteral(" the last post's ") + post.stillAside().join(QStringLiteral(", "))
+                 + QStringLiteral(" are set aside under hidden names;");
+    holds.chop(1);
+    return unable + holds + QStringLiteral(".|Do not let MYOB import from ") + folder
+           + QStringLiteral(" until they are put right: the files of the last post are put back when the \"Post to "
+                            "MYOB software\" window is opened again.");
 }
 
 // Tells the user whose post another station took over that it is no longer
@@ -585,9 +641,9 @@ QString dataFileOf(ThreadContext& ctx)
 // has one); left alone where it may be under way on another station or
 // belongs to another data file. *failure is set when the data file could
 // not be read.
-MYOBPostJudge judgeFor(ThreadContext& ctx, const QString& station, Status* failure)
+MYOBPostJudge judgeFor(ThreadContext& ctx, const QString& station, Status* failure, QSet<QString>* claimed)
 {
-    return [&ctx, station, failure](const MYOBPostRecord& r) {
+    return [&ctx, station, failure, claimed](const MYOBPostRecord& r) {
         if (r.format < 2) {
             // Written before a post named its data file: finished when every
             // entry still there carries its day's mark, as that version did.
@@ -608,6 +664,8 @@ MYOBPostJudge judgeFor(ThreadContext& ctx, const QString& station, Status* failu
             return MYOBPostFate::Leave;
         }
         const auto own = std::find_if(claims.begin(), claims.end(), [&](const PostClaim& c) { return c.id == r.id; });
+        if (own != claims.end())
+            claimed->insert(r.id);
         if (own != claims.end())
             return own->marked()                             ? MYOBPostFate::Finish
                    : own->station == station || own->letGo() ? MYOBPostFate::Undo
@@ -669,6 +727,25 @@ bool askToTakeOver(const PostClaim& c, bool posting)
                Icon::Question, Button::Yes | Button::No, Button::No)
            == Button::Yes;
 }
+
+// The judge and the hold of a stopped post's recovery here.
+struct Recovery {
+    Recovery(ThreadContext& ctx, const QString& station, Status* failure, const PostToMYOBHooks& hooks)
+        : judge(judgeFor(ctx, station, failure, &claimed)),
+          hold(
+              [&ctx, station, this, &hooks](const MYOBPostRecord& r, const std::function<void()>& step, QString* text) {
+                  if (hooks.beforeFolderStep)
+                      hooks.beforeFolderStep(QStringLiteral("recover"));
+                  return holdRecovery(ctx, station, claimed, r, step, text);
+              })
+    {}
+    Recovery(const Recovery&) = delete;
+    Recovery& operator=(const Recovery&) = delete;
+
+    QSet<QString> claimed; // the posts judged that the data file had a record of
+    MYOBPostJudge judge;
+    MYOBRecoveryHold hold;
+};
 
 // Tells the user what became of a post that was stopped part way.
 void sayWhatBecameOf(const MYOBRecovery& r, const QString& folder)
@@ -739,6 +816,16 @@ void sayWhatBecameOf(const MYOBRecovery& r, const QString& folder)
                         + QStringLiteral(" : ") + r.error,
                     Icon::Exclamation);
         break;
+    case MYOBRecovery::What::TakenOver:
+        showMessage(kTitle,
+                    QStringLiteral("A post to MYOB into ") + folder
+                        + QStringLiteral(" that was stopped before it finished was taken over by ")
+                        + (r.station.isEmpty() ? QStringLiteral("another computer") : r.station)
+                        + QStringLiteral(" while it was being dealt with here, and is that computer's to finish or "
+                                         "undo.|The files in ")
+                        + folder + QStringLiteral(" have been left as that computer leaves them."),
+                    Icon::Exclamation);
+        break;
     case MYOBRecovery::What::Nothing:
     case MYOBRecovery::What::Busy: break;
     }
@@ -747,10 +834,11 @@ void sayWhatBecameOf(const MYOBRecovery& r, const QString& folder)
 // Deals with what a stopped post left in `folder` and, when `say`, tells
 // the user; the data file's record of a post finished or undone there goes.
 MYOBRecovery recoverFolder(ThreadContext& ctx, const QString& folder, const QString& station, Status* failure,
-                           bool say = true, const MYOBFolderLock* held = nullptr)
+                           const PostToMYOBHooks& hooks, bool say = true, const MYOBFolderLock* held = nullptr)
 {
-    const MYOBRecovery r = held ? recoverMYOBPost(folder, station, judgeFor(ctx, station, failure), *held)
-                                : recoverMYOBPost(folder, station, judgeFor(ctx, station, failure));
+    const Recovery recovery(ctx, station, failure, hooks);
+    const MYOBRecovery r = held ? recoverMYOBPost(folder, station, recovery.judge, *held, recovery.hold)
+                                : recoverMYOBPost(folder, station, recovery.judge, recovery.hold);
     if (!*failure)
         return r;
     if (r.what == MYOBRecovery::What::Finished || r.what == MYOBRecovery::What::Undone)
@@ -800,8 +888,10 @@ Status letGo(ThreadContext& ctx, const PostClaim& c, const QString& why)
 // (stopped: the folder's lock was free) by finishing or undoing it, or, where
 // its folder cannot be reached or used, by letting it go. False, after saying
 // why when `refuse`, while one is under way or cannot be dealt with;
-// *declined is set when the user kept another station's post.
-bool settleClaims(ThreadContext& ctx, const QString& station, bool refuse, bool* declined = nullptr)
+// *declined is set when the user kept another station's post, and *busy
+// receives the folders of posts left for the data file was busy.
+bool settleClaims(ThreadContext& ctx, const QString& station, const PostToMYOBHooks& hooks, bool refuse,
+                  bool* declined = nullptr, QStringList* busy = nullptr)
 {
     std::vector<PostClaim> claims;
     if (Status s = readClaims(ctx, claims); !s) {
@@ -814,12 +904,14 @@ bool settleClaims(ThreadContext& ctx, const QString& station, bool refuse, bool*
             // Told once: dealt with whenever its folder can be used again.
             if (QFileInfo(c.folder).isDir()) {
                 Status failure;
-                const MYOBRecovery r = recoverFolder(ctx, c.folder, station, &failure, false);
+                const MYOBRecovery r = recoverFolder(ctx, c.folder, station, &failure, hooks, false);
                 if (!failure) {
                     showFileError(failure);
                     return false;
                 }
                 if (r.what == MYOBRecovery::What::Finished || r.what == MYOBRecovery::What::Undone)
+                    sayWhatBecameOf(r, c.folder);
+                else if (r.what == MYOBRecovery::What::TakenOver)
                     sayWhatBecameOf(r, c.folder);
                 else if (r.what != MYOBRecovery::What::Busy && r.what != MYOBRecovery::What::Unusable
                          && r.what != MYOBRecovery::What::Failed
@@ -863,7 +955,8 @@ bool settleClaims(ThreadContext& ctx, const QString& station, bool refuse, bool*
             continue;
         }
         Status failure;
-        const MYOBRecovery r = recoverFolder(ctx, c.folder, station, &failure, false, lock.fd() >= 0 ? &lock : nullptr);
+        const MYOBRecovery r =
+            recoverFolder(ctx, c.folder, station, &failure, hooks, false, lock.fd() >= 0 ? &lock : nullptr);
         lock.unlock();
         if (!failure) {
             showFileError(failure);
@@ -872,6 +965,15 @@ bool settleClaims(ThreadContext& ctx, const QString& station, bool refuse, bool*
         if (r.what == MYOBRecovery::What::Busy) {
             if (refuse)
                 showMessage(kTitle, MYOBExportClass::busyText(c.folder, postingNow(ctx, c.folder)), Icon::Exclamation);
+            settled = false;
+            continue;
+        }
+        if (r.what == MYOBRecovery::What::Failed && r.holdFailed) {
+            // The data file busy: nothing wrong with the folder, so the post
+            // is not let go but dealt with next time.
+            sayWhatBecameOf(r, c.folder);
+            if (busy)
+                *busy << c.folder;
             settled = false;
             continue;
         }
@@ -889,12 +991,14 @@ bool settleClaims(ThreadContext& ctx, const QString& station, bool refuse, bool*
             continue;
         }
         sayWhatBecameOf(r, c.folder);
-        if (r.what == MYOBRecovery::What::Left && r.id == c.id) {
+        if ((r.what == MYOBRecovery::What::Left && r.id == c.id) || r.what == MYOBRecovery::What::TakenOver) {
+            // The post is another station's again: its record is that one's.
             settled = false;
             continue;
         }
-        // The folder holds no record of it any more: it is over.
-        if (Status s = dropClaim(ctx, c.id); !s) {
+        // The folder holds no record of it any more: it is over. A data file
+        // too busy to say so now says so when the window opens next.
+        if (Status s = dropClaim(ctx, c.id); !s && s.code != Status::Code::Locked) {
             showFileError(s);
             return false;
         }
@@ -1078,18 +1182,21 @@ PostToMYOBResult PostingRun::run()
             m_hooks.afterStep(u'+' + name);
     };
     post.beforeStep = m_hooks.beforeFolderStep;
+    post.checked = m_hooks.afterFolderCheck;
     post.hold = [this, station, &post](const std::function<void()>& step, QString* text) {
         return holdPost(m_ctx, post.id(), station, step, text);
     };
     // Posts of this data file's entries stopped before are dealt with
     // first; one under way, here or on another station, refuses this one.
-    if (!settleClaims(m_ctx, station, true)) {
+    if (!settleClaims(m_ctx, station, m_hooks, true)) {
         m_x.Kill();
         result.failed = true;
         return result;
     }
     MYOBRecovery recovered;
     Status judged;
+    const Recovery recovery(m_ctx, station, &judged, m_hooks);
+    post.recoveryHold = recovery.hold;
     std::vector<int32_t> posted;
     for (const Journal& j : m_toMark)
         posted.push_back(j.JournalId);
@@ -1104,8 +1211,8 @@ PostToMYOBResult PostingRun::run()
                                                  : otherStationText(*other);
         return !other;
     };
-    const MYOBPostFolder::Result begun = post.begin(m_rq.Folder, station, dataFileOf(m_ctx),
-                                                    judgeFor(m_ctx, station, &judged), claim, &error, &recovered);
+    const MYOBPostFolder::Result begun =
+        post.begin(m_rq.Folder, station, dataFileOf(m_ctx), recovery.judge, claim, &error, &recovered);
     if (!judged) {
         showFileError(judged);
         m_x.Kill();
@@ -1154,7 +1261,10 @@ PostToMYOBResult PostingRun::run()
             QString ignored;
             post.undo(&ignored);
             if (!post.lost()) {
-                (void)dropClaim(m_ctx, post.id());
+                // A post still partly in its folder keeps its record, so that
+                // it is undone there when the window opens again.
+                if (post.stillPlaced().isEmpty() && post.stillAside().isEmpty())
+                    (void)dropClaim(m_ctx, post.id());
                 return false;
             }
         }
@@ -1165,9 +1275,14 @@ PostToMYOBResult PostingRun::run()
 
     bool written = m_x.WriteFiles(post, m_kinds, 1) == Level::Done;
     if (written && !post.place(posted, today, &error)) {
+        if (!post.lost()) {
+            // What place() left to undo (its hidden files) goes first, so
+            // that the words say what the folder holds.
+            QString ignored;
+            post.undo(&ignored);
+        }
         if (!post.lost())
-            showMessage(QString(), QStringLiteral("Unable to put the new files into ") + m_rq.Folder
-                                       + QStringLiteral(" : ") + error);
+            showMessage(QString(), placeFailureText(m_rq.Folder, error, post));
         written = false;
     }
     if (m_hooks.filesWritten)
@@ -1661,16 +1776,18 @@ PostToMYOBResult PostToMYOB(ThreadContext& ctx, const PostToMYOBRequest& request
     return run.run();
 }
 
-void RecoverStoppedPost(ThreadContext& ctx, const QString& folder)
+void RecoverStoppedPost(ThreadContext& ctx, const QString& folder, const PostToMYOBHooks& hooks)
 {
     const QString station = thisStation();
     bool declined = false;
-    settleClaims(ctx, station, false, &declined);
-    // Another station's post kept: the folder's, if that one, stays as it is.
-    if (declined)
+    QStringList busy;
+    settleClaims(ctx, station, hooks, false, &declined, &busy);
+    // Another station's post kept: the folder's, if that one, stays as it
+    // is; one the data file was too busy to deal with is not tried twice.
+    if (declined || busy.contains(folder))
         return;
     Status failure;
-    recoverFolder(ctx, folder, station, &failure);
+    recoverFolder(ctx, folder, station, &failure, hooks);
     if (!failure)
         showFileError(failure);
 }

@@ -45,7 +45,13 @@ struct PostToMYOBHooks {
     std::function<void(const QString&)> afterStep;
     // Called with "place" or "undo" just before the post acts on the files
     // in its folder (tests hold it there while another station acts).
+    // "recover" just before each step of a stopped post being finished or
+    // undone here.
     std::function<void(const QString&)> beforeFolderStep;
+    // Called with "place" or "undo" once a step's check has found the post
+    // still this station's, just before the step acts on the folder (tests
+    // land another station's take-over there).
+    std::function<void(const QString&)> afterFolderCheck;
     // Shows the "WRITE OFFS" report, titled "Write Offs", in a preview.
     std::function<void(std::shared_ptr<const PageModel>)> previewWriteOffs;
 };
@@ -80,7 +86,7 @@ PostToMYOBResult PostToMYOB(ThreadContext& ctx, const PostToMYOBRequest& request
 // were marked, and undone otherwise; a post of another data file, or one
 // that may be under way on another station, is left alone, the user told
 // whose it is. A post still under way in `folder` is left alone.
-void RecoverStoppedPost(ThreadContext& ctx, const QString& folder);
+void RecoverStoppedPost(ThreadContext& ctx, const QString& folder, const PostToMYOBHooks& hooks = {});
 
 // The entries of the posts this data file records as under way on other
 // stations than `station` (begun, and neither ended nor let go): that

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "dictionary/TableNotices.h"
+#include "exchange/myob/MYOBExportFile.h"
 #include "exchange/myob/PostToMYOB.h"
 #include "framework/preview/ThreadPrintPreviewClass.h"
 #include "framework/report/PageModel.h"
@@ -168,6 +169,9 @@ ExportAccounts::ExportAccounts() : AppWindowManager(QStringLiteral("ExportAccoun
     offerCopyPastePopup(this);
     connect(m_post, &QPushButton::clicked, this, [this] { Post(); });
     connect(m_close, &QPushButton::clicked, this, [this] { frameWidget()->close(); });
+    m_heldWatch = new QTimer(this);
+    m_heldWatch->setInterval(2000);
+    connect(m_heldWatch, &QTimer::timeout, this, [this] { checkHeldEntries(); });
     resize(1000, 620);
 }
 
@@ -194,9 +198,11 @@ Level ExportAccounts::Init()
 
     QStringList missing;
     if (const Status s = readExportAccountsRows(context(), ExportAccountsFilter::journalFilter(filterOfControls()),
-                                                m_rows, &missing);
+                                                m_rows, &missing, &m_held);
         !s)
         showFileError(s);
+    if (!m_held.empty())
+        m_heldWatch->start();
     m_list.InitQueue<ExportAccountsRow>(*this, m_rows, &ExportAccountsRow::JournalId, false,
                                         [](const ExportAccountsRow& r) { return r.Description; });
     m_list.sortByDateFirst();
@@ -276,6 +282,7 @@ Level ExportAccounts::Init()
 
 void ExportAccounts::Kill()
 {
+    m_heldWatch->stop();
     if (m_subscription >= 0) {
         TableNotices::unsubscribe(m_subscription);
         m_subscription = -1;
@@ -314,11 +321,17 @@ void ExportAccounts::reloadRows(bool retag)
         return;
     std::vector<ExportAccountsRow> rows;
     QStringList missing;
-    const Status s =
-        readExportAccountsRows(context(), ExportAccountsFilter::journalFilter(filterOfControls()), rows, &missing);
+    std::set<int32_t> held;
+    const Status s = readExportAccountsRows(context(), ExportAccountsFilter::journalFilter(filterOfControls()), rows,
+                                            &missing, &held);
     if (!s)
         showFileError(s);
     m_rows = std::move(rows);
+    m_held = std::move(held);
+    if (m_held.empty())
+        m_heldWatch->stop();
+    else if (!m_heldWatch->isActive())
+        m_heldWatch->start();
     m_stale = false;
     m_list.Reset(true);
     m_list.finishLoading();
@@ -341,6 +354,18 @@ void ExportAccounts::GainFocus()
 {
     AppWindowManager::GainFocus();
     if (m_stale)
+        reloadRows(false);
+}
+
+void ExportAccounts::checkHeldEntries()
+{
+    if (m_list.isEditing())
+        return;
+    std::set<int32_t> now;
+    // A look that fails (the data file busy) is made again at the next tick.
+    if (!EntriesBeingPosted(context(), thisStation(), now))
+        return;
+    if (now != m_held)
         reloadRows(false);
 }
 

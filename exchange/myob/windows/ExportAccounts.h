@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "exchange/myob/ExportAccountsList.h"
@@ -15,6 +16,7 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QTableView;
+class QTimer;
 
 namespace zarn {
 
@@ -27,7 +29,9 @@ class ThreadManagerClass;
 // what should wait, picks the MYOB product and posts the tagged entries
 // (exchange/myob/PostToMYOB.h). The list is one read of the journal with the
 // texts of its records, made again whenever a choice changes, after a post,
-// and when the window comes forward after other windows changed the ledger.
+// when the window comes forward after other windows changed the ledger, and
+// once a post under way on another computer, whose entries it leaves out,
+// has ended or been withdrawn.
 class ExportAccounts final : public AppWindowManager {
     Q_OBJECT
 
@@ -84,11 +88,19 @@ protected:
 private:
     void showWriteOffs(std::shared_ptr<const PageModel> pages);
     void choiceChanged();
+    // Reads the rows again once the entries other computers' posts hold
+    // are no longer those left out of the list.
+    void checkHeldEntries();
 
     std::vector<ExportAccountsRow> m_rows;
     List m_list{*this};
     Decimal m_version{1000, 2};
     bool m_stale = false; // the ledger changed elsewhere since the last read
+    // The entries posts under way on other computers held at the last read,
+    // and, while there are any, the look at whether they still do (another
+    // computer's post tells this one nothing when it ends).
+    std::set<int32_t> m_held;
+    QTimer* m_heldWatch = nullptr;
     int m_subscription = -1;
 
     QRadioButton* m_notPosted = nullptr;

@@ -22,6 +22,7 @@
 #include "framework/windows/FormFields.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "ledger/reports/AccrualReports.h"
+#include "tests/common/WaitUntil.h"
 #include "tests/common/WindowTestSupport.h"
 #include "tests/exchange/myob/PostingFixture.h"
 
@@ -269,6 +270,30 @@ TEST_F(ExportAccountsTest, TheListReadsAgainWhenItComesBackAfterAPostingElsewher
     // Tags stay as the user left them; the new entry comes untagged.
     EXPECT_TRUE(taggedIds(*w).contains(101));
     EXPECT_FALSE(taggedIds(*w).contains(120));
+}
+
+// A window open while another computer's post holds entries leaves them
+// out; once that post is withdrawn there (its record gone from the data
+// file, nothing said to this computer), the window lists them again.
+TEST_F(ExportAccountsTest, EntriesAnotherComputersPostHeldAreListedOnceItIsWithdrawn)
+{
+    sql(QStringLiteral(R"(CREATE TABLE "zMYOBPost"("PostId" TEXT PRIMARY KEY, "Station" TEXT NOT NULL,
+               "Folder" TEXT NOT NULL, "Stage" TEXT NOT NULL, "Since" TEXT NOT NULL DEFAULT '',
+               "Entries" TEXT NOT NULL DEFAULT '');
+           INSERT INTO "zMYOBPost" VALUES ('k3x9q2', 'bob on BACK-OFFICE', '%1', 'posting', '', '101 103');)")
+            .arg(out.path()));
+    prompts().answer(Button::No); // bob is posting: leave his post alone
+    ExportAccounts* w = open(QStringLiteral("16"));
+    ASSERT_NE(w, nullptr);
+    ASSERT_FALSE(prompts().unansweredLeft());
+    EXPECT_FALSE(listedIds(*w).contains(101));
+    EXPECT_FALSE(listedIds(*w).contains(103));
+    EXPECT_TRUE(listedIds(*w).contains(105));
+
+    sql(R"(DELETE FROM "zMYOBPost")");
+    EXPECT_TRUE(waitUntil([&] { return listedIds(*w).contains(101) && listedIds(*w).contains(103); },
+                          "the withdrawn post's entries listed"));
+    EXPECT_TRUE(listedIds(*w).contains(105));
 }
 
 TEST(WriteOffsReportTest, ThePracticeHeadsThePageAndEachWriteOffHasALine)

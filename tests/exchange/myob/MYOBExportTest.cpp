@@ -710,8 +710,9 @@ TEST_F(MYOBFixture, AnUndoMovesOnlyThePostsOwnFilesOrTheLastPosts)
               (QStringList{"ACCOUNT.TXT", "CUSTCARD.TXT", "TBSALE.TXT"}));
 }
 
-// A stopped post undone while a third station's post takes the folder's
-// record over (a take-over of the take-over) leaves that post's record.
+// A stopped post about to be undone while a third station's post takes the
+// folder's record over (a take-over of the take-over): each step finds the
+// folder another post's, so the undo moves nothing and leaves that record.
 TEST_F(MYOBFixture, UndoingAStoppedPostLeavesARecordThatNamesAnotherPost)
 {
     MYOBPostFolder stopped;
@@ -726,6 +727,7 @@ TEST_F(MYOBFixture, UndoingAStoppedPostLeavesARecordThatNamesAnotherPost)
     }
     ASSERT_TRUE(stopped.place({101}, 1, &error)) << error.toStdString();
     stopped.release();
+    QStringList left = QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 
     const QByteArray carls = "zarn-myob-post 2\npost c4rl00\nstation carl on SIDE-DESK\ndatafile /x/P.ZRN\n"
                              "stage writing\nwritten\nlinked\ndate 0\nentries\nend\n";
@@ -736,10 +738,10 @@ TEST_F(MYOBFixture, UndoingAStoppedPostLeavesARecordThatNamesAnotherPost)
         f.write(carls);
         return MYOBPostFate::Undo;
     });
-    EXPECT_EQ(recovered.what, MYOBRecovery::What::Undone) << recovered.error.toStdString();
+    EXPECT_EQ(recovered.what, MYOBRecovery::What::TakenOver) << recovered.error.toStdString();
+    EXPECT_EQ(recovered.station, "carl on SIDE-DESK");
     EXPECT_EQ(readBytes(file(myobPostRecordName())), carls);
-    EXPECT_EQ(QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-              QStringList{myobPostRecordName()});
+    EXPECT_EQ(QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), left);
 }
 
 TEST_F(MYOBFixture, AutomaticImportWritesNoHeaderLines)

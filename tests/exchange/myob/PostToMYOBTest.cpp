@@ -5,12 +5,14 @@
 #include <utility>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QDeadlineTimer>
@@ -29,8 +31,79 @@
 #include "tests/exchange/KilledChild.h"
 #include "tests/exchange/myob/PostingFixture.h"
 
+// A share whose file system keeps no second link to a file: while the
+// variable is set (by LinksFail, and so in the children it runs), every hard
+// link this program makes fails as such a share refuses it.
+extern "C" int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) noexcept
+{
+    if (std::getenv("ZARN_TEST_LINKS_FAIL")) {
+        errno = EPERM;
+        return -1;
+    }
+    return int(::syscall(SYS_linkat, fromDir, from, toDir, to, flags));
+}
+
 namespace zarn::test {
 namespace {
+
+// Hard links fail for the scope, in this process and the children it runs.
+class LinksFail {
+public:
+    LinksFail() { qputenv("ZARN_TEST_LINKS_FAIL", "1"); }
+    ~LinksFail() { qunsetenv("ZARN_TEST_LINKS_FAIL"); }
+    LinksFail(const LinksFail&) = delete;
+    LinksFail& operator=(const LinksFail&) = delete;
+};
+
+// A short wait for another station's lock on the data file, as the
+// setting gives it to every connection opened meanwhile; the last wait after.
+class ShortBusyWait {
+public:
+    ShortBusyWait() : m_wait(busyTimeout())
+    {
+        UtilityClass u;
+        u.Init();
+        u.PutSetting(QStringLiteral("Config"), QStringLiteral("BusyWait"), QStringLiteral("200"));
+        setBusyTimeout(200);
+    }
+    ~ShortBusyWait()
+    {
+        UtilityClass u;
+        u.Init();
+        u.PutSetting(QStringLiteral("Config"), QStringLiteral("BusyWait"), QString());
+        setBusyTimeout(m_wait);
+    }
+    ShortBusyWait(const ShortBusyWait&) = delete;
+    ShortBusyWait& operator=(const ShortBusyWait&) = delete;
+
+private:
+    int m_wait;
+};
+
+// Another station's write transaction on the data file (a long save, an
+// import), from when it is taken until the scope ends.
+class HeldWrite {
+public:
+    explicit HeldWrite(const QString& path) : m_path(path) {}
+    ~HeldWrite()
+    {
+        if (m_db) {
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(m_db);
+        }
+    }
+    HeldWrite(const HeldWrite&) = delete;
+    HeldWrite& operator=(const HeldWrite&) = delete;
+    bool take()
+    {
+        return sqlite3_open(m_path.toUtf8().constData(), &m_db) == SQLITE_OK
+               && sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+
+private:
+    QString m_path;
+    sqlite3* m_db = nullptr;
+};
 
 const QStringList kPostedFiles = {"ACCOUNT.TXT",    "CUSTCARD.TXT",     "TBSALE.TXT", "RECEIVEPAY.TXT",
                                   "SPENDMONEY.TXT", "RECEIVEMONEY.TXT", "GENERAL.TXT"};
@@ -251,6 +324,30 @@ protected:
         const int n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
         sqlite3_finalize(st);
         return n;
+    }
+    // The post's files in the folder, by name.
+    std::map<QString, QByteArray> postFiles() const
+    {
+        std::map<QString, QByteArray> files;
+        for (const QString& name : kPostedFiles)
+            if (QFile::exists(QDir(out.path()).filePath(name)))
+                files[name] = written(name);
+        return files;
+    }
+
+    // Everything in the export folder, hidden names too.
+    QStringList inFolder() const
+    {
+        return QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+    // The folder holds the seven files and nothing else.
+    void expectSevenFilesAlone() const
+    {
+        QStringList found = inFolder();
+        found.sort();
+        QStringList expected = kPostedFiles;
+        expected.sort();
+        EXPECT_EQ(found, expected);
     }
     const PromptMessage* shownTitled(const QString& title, int nth = 0)
     {
@@ -842,21 +939,7 @@ protected:
             << "the child did not reach " << step.toStdString();
     }
 
-    // The post's files in the folder, by name.
-    std::map<QString, QByteArray> postFiles() const
-    {
-        std::map<QString, QByteArray> files;
-        for (const QString& name : kPostedFiles)
-            if (QFile::exists(QDir(out.path()).filePath(name)))
-                files[name] = written(name);
-        return files;
-    }
-
-    // Everything in the export folder and beside it, hidden names too.
-    QStringList inFolder() const
-    {
-        return QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    }
+    // Everything beside the export folder, hidden names too.
     QStringList besideFolder() const
     {
         const QFileInfo info(out.path());
@@ -1437,12 +1520,12 @@ TEST_F(PostToMYOBTest, APostTakenOverWhileItsQuestionIsOpenIsLeftToTheStationTha
     }
 }
 
-// A computer held between its look at the folder and its next step there
-// (placing its files, or putting the last post's back after a No) while a
-// second, whose folder lock does not meet its own, takes the post over and
-// posts: the first moves nothing more there and is told its post was taken;
+// A computer held just before its next step there (placing its files, or
+// putting the last post's back after a No) while a second, whose folder
+// lock does not meet its own, takes the post over and posts: the first's
+// step then finds the post taken, moves nothing more there and is told so;
 // the folder holds the second post whole, every entry marked in it once.
-TEST_F(PostToMYOBTest, ATakeOverLandingBetweenACheckAndTheNextStepLeavesTheOtherPostWhole)
+TEST_F(PostToMYOBTest, ATakeOverLandingBeforeAStepLeavesTheOtherPostWhole)
 {
     QTemporaryDir point;
     const FuseMount mount(out.path(), point.path());
@@ -1869,6 +1952,295 @@ INSTANTIATE_TEST_SUITE_P(ExportFolders, PostAPracticeTest,
                              }
                              return "";
                          });
+
+// --------------------------------------------------------------------------
+// A post that cannot reach the data file, and a take-over meeting a step.
+
+// Another station holds the data file for longer than Zarn waits once
+// TBSALE.TXT is in place (with the folder's hard links and without them):
+// the rest of the post is never placed, what is in place is taken out again
+// without the data file, and the user is told the folder holds the last post
+// as before. Where the folder refuses that too (made immutable), the user is
+// told which files hold this post's unmarked entries and not to import them;
+// the window, opened with the data file free, puts the last post back. The
+// data file's record of the post is brought up to date then.
+TEST_F(KilledPostTest, AStationHoldingTheDataFileWhileAPostPlacesItsFilesLeavesNoPartOfItInTheFolder)
+{
+    const ShortBusyWait shortWait;
+    ctx = std::make_unique<ThreadContext>(file.path());
+    const std::vector<int32_t> earlier = {101, 105};
+    const std::vector<int32_t> next = {103, 107, 110};
+    struct Case {
+        const char* name;
+        bool links;
+        bool immutable;
+    };
+    for (const Case& c : {Case{"with links", true, false}, Case{"without links", false, false},
+                          Case{"the folder refusing the undo", true, true}}) {
+        SCOPED_TRACE(c.name);
+        sql(R"(UPDATE "Journal" SET "ExportedDate" = 0 WHERE "JournalId" IN (101, 103, 105, 107, 110))");
+        prompts().clear();
+        prompts().answer(Button::Yes);
+        prompts().answer(Button::No);
+        ASSERT_FALSE(post(request(earlier)).failed);
+        const std::map<QString, QByteArray> before = postFiles();
+        ASSERT_EQ(before.size(), 7u);
+        prompts().clear();
+
+        std::optional<LinksFail> noLinks;
+        if (!c.links)
+            noLinks.emplace();
+        std::optional<HeldWrite> other;
+        std::optional<ImmutableFolder> frozen;
+        PostToMYOBHooks hooks;
+        hooks.afterStep = [&](const QString& step) {
+            if (step != QLatin1String("+TBSALE.TXT"))
+                return;
+            other.emplace(file.path());
+            ASSERT_TRUE(other->take());
+            if (c.immutable)
+                frozen.emplace(out.path());
+        };
+        const PostToMYOBResult result = PostToMYOB(*ctx, request(next), hooks);
+        ASSERT_TRUE(other) << "the post never placed TBSALE.TXT";
+        if (c.immutable && !frozen->set())
+            GTEST_SKIP() << "cannot make the export folder immutable (it takes root and a file system with the "
+                            "flag): "
+                         << frozen->error();
+        EXPECT_TRUE(result.failed);
+        EXPECT_EQ(marked(), (std::set<int32_t>{101, 105}));
+        const QStringList shown = prompts().shown();
+        ASSERT_EQ(shown.size(), 2) << shown.join('\n').toStdString();
+        const QString unable = "|Unable to put the new files into " + out.path()
+                               + " : another station was busy saving to the data file for longer than Zarn waits";
+        if (!c.immutable) {
+            EXPECT_EQ(shown[0], unable + ".|The files of the last post are in " + out.path()
+                                    + " as they were before: nothing there has been changed.");
+            EXPECT_EQ(postFiles(), before);
+            expectSevenFilesAlone();
+        } else {
+            EXPECT_EQ(shown[0], unable + "|The files of this post could not all be taken out again, so " + out.path()
+                                    + " does not hold the last post as it was: ACCOUNT.TXT, CUSTCARD.TXT, TBSALE.TXT "
+                                      "hold this post's entries, which have not been remembered as posted; the last "
+                                      "post's ACCOUNT.TXT, CUSTCARD.TXT, TBSALE.TXT are set aside under hidden "
+                                      "names.|Do not let MYOB import from "
+                                    + out.path()
+                                    + " until they are put right: the files of the last post are put back when the "
+                                      "\"Post to MYOB software\" window is opened again.");
+            // What the words say, file by file.
+            const std::map<QString, QByteArray> now = postFiles();
+            for (const QString& name : kPostedFiles) {
+                SCOPED_TRACE(name.toStdString());
+                const bool ofThisPost = name == "ACCOUNT.TXT" || name == "CUSTCARD.TXT" || name == "TBSALE.TXT";
+                EXPECT_EQ(now.at(name) == before.at(name), !ofThisPost || name == "ACCOUNT.TXT");
+            }
+        }
+        EXPECT_EQ(shown[1], kNotUpdated);
+        EXPECT_EQ(claims(), 1) << "the data file's record of the post, not yet brought up to date";
+
+        // The data file free (and the folder as the user's again), the window opens.
+        frozen.reset();
+        other.reset();
+        prompts().clear();
+        RecoverStoppedPost(*ctx, out.path());
+        if (c.immutable)
+            EXPECT_EQ(prompts().shown().filter("the files of the post before it have been put back").size(), 1)
+                << prompts().shown().join('\n').toStdString();
+        else
+            EXPECT_TRUE(prompts().shown().isEmpty()) << prompts().shown().join('\n').toStdString();
+        EXPECT_EQ(postFiles(), before);
+        expectSevenFilesAlone();
+        EXPECT_EQ(claims(), 0);
+        EXPECT_EQ(marked(), (std::set<int32_t>{101, 105}));
+    }
+}
+
+// A second computer, whose folder lock does not meet the first's, asks to
+// take the first one's post over just as a step of it has found the post
+// still its own and is about to act: the take-over waits for the data file
+// the step holds, and is refused as busy; nothing of the first post is
+// moved by it, and the first post goes on whole, marked once.
+TEST_F(PostToMYOBTest, ATakeOverLandingBetweenACheckAndTheStepItGuardsWaitsForTheStep)
+{
+    QTemporaryDir point;
+    const FuseMount mount(out.path(), point.path());
+    if (!mount.failure().isEmpty())
+        GTEST_SKIP() << mount.failure().toStdString();
+    // A last post in the folder, of invoice 12 alone.
+    prompts().answer(Button::Yes);
+    prompts().answer(Button::No);
+    ASSERT_FALSE(post(request({101})).failed);
+    sql(R"(UPDATE "Journal" SET "ExportedDate" = 0 WHERE "JournalId" <> 102)");
+    prompts().clear();
+
+    const ShortBusyWait shortWait;
+    PostToMYOBHooks hooks;
+    hooks.beforeFolderStep = [&](const QString& step) {
+        // The second computer reaches the folder through its own mount.
+        if (step == QLatin1String("place"))
+            sql(QStringLiteral(R"(UPDATE "zMYOBPost" SET "Folder" = '%1')").arg(point.path()));
+    };
+    int checks = 0;
+    bool tried = false;
+    hooks.afterFolderCheck = [&](const QString& step) {
+        // The third check of placing: the record written, ACCOUNT.TXT in place.
+        if (step != QLatin1String("place") || ++checks != 3)
+            return;
+        tried = true;
+        // The second computer, on a thread of its own as on its own desk.
+        std::atomic<bool> done{false};
+        PostToMYOBResult second;
+        const std::unique_ptr<QThread> backOffice(QThread::create([&] {
+            ThreadContext other(file.path());
+            PostToMYOBRequest b = request(kPostable);
+            b.Station = QStringLiteral("bob on BACK-OFFICE");
+            b.Folder = point.path();
+            second = PostToMYOB(other, b);
+            done = true;
+        }));
+        backOffice->start();
+        EXPECT_TRUE(waitUntil([&] { return done.load(); }, "the second computer's try"));
+        backOffice->wait();
+        EXPECT_TRUE(second.failed);
+    };
+    prompts().answer(Button::Yes); // the second computer: take it over
+    prompts().answer(Button::Yes); // the first: remember the post
+    prompts().answer(Button::No);  // no e-mail
+    PostToMYOBRequest a = request(kPostable);
+    a.Station = QStringLiteral("anne on FRONT-DESK");
+    const PostToMYOBResult first = PostToMYOB(*ctx, a, hooks);
+    ASSERT_TRUE(tried);
+
+    EXPECT_FALSE(first.failed) << prompts().shown().join('\n').toStdString();
+    const QStringList shown = prompts().shown();
+    EXPECT_TRUE(shown.filter("was taken over by").isEmpty()) << shown.join('\n').toStdString();
+    EXPECT_EQ(shown.filter("Another station was busy saving to the data file").size(), 1)
+        << shown.join('\n').toStdString();
+    EXPECT_EQ(marked(), std::set<int32_t>(kPostable.begin(), kPostable.end()));
+    expectTheGoldenPost();
+    expectSevenFilesAlone();
+    EXPECT_EQ(claims(), 0);
+}
+
+// On a share without hard links, a post killed with its files in place is
+// taken over by a second computer, whose undo is held before its first
+// step; a third takes it over from the second, undoes it, posts and
+// remembers its own post. The second's undo then moves nothing: it is told
+// the post was taken over, and the folder holds the third computer's post
+// whole, each entry marked once.
+TEST_F(KilledPostTest, ARecoveryOnAShareWithoutLinksLeavesAThirdComputersPostWhole)
+{
+    QTemporaryDir point;
+    const FuseMount mount(out.path(), point.path());
+    if (!mount.failure().isEmpty())
+        GTEST_SKIP() << mount.failure().toStdString();
+    const LinksFail noLinks;
+    prompts().answer(Button::Yes);
+    prompts().answer(Button::No);
+    ASSERT_FALSE(post(request({101, 105})).failed);
+    sql(R"(UPDATE "Journal" SET "ExportedDate" = 0 WHERE "JournalId" <> 102)");
+    prompts().clear();
+    postKilledAt({103, 107, 110}, "", {}, QStringLiteral("anne on FRONT-DESK"));
+    ASSERT_TRUE(inFolder().filter(".old-").size() > 0) << "the killed post set the last post's files aside";
+
+    ThreadContext second(file.path());
+    ThreadContext third(file.path());
+    bool tookOver = false;
+    PostToMYOBHooks held;
+    held.beforeFolderStep = [&](const QString& step) {
+        if (step != QLatin1String("recover") || std::exchange(tookOver, true))
+            return;
+        // The third computer reaches the folder through its own mount.
+        sql(QStringLiteral(R"(UPDATE "zMYOBPost" SET "Folder" = '%1')").arg(point.path()));
+        PostToMYOBRequest c = request(kPostable);
+        c.Station = QStringLiteral("carl on FRONT-DESK");
+        c.Folder = point.path();
+        EXPECT_FALSE(PostToMYOB(third, c).failed) << prompts().shown().join('\n').toStdString();
+    };
+    prompts().answer(Button::Yes); // the second computer: take it over
+    prompts().answer(Button::Yes); // the third: take it over
+    prompts().answer(Button::Yes); // the third: remember its post
+    prompts().answer(Button::No);  // no e-mail
+    RecoverStoppedPost(second, out.path(), held);
+    ASSERT_TRUE(tookOver);
+
+    const QStringList shown = prompts().shown();
+    EXPECT_EQ(shown.filter("the files of the post before it have been put back").size(), 1)
+        << "the third computer's undo alone: " << shown.join('\n').toStdString();
+    EXPECT_EQ(shown.filter("was taken over by").size(), 1) << shown.join('\n').toStdString();
+    EXPECT_EQ(marked(), std::set<int32_t>(kPostable.begin(), kPostable.end()));
+    expectTheGoldenPost();
+    expectSevenFilesAlone();
+    EXPECT_EQ(claims(), 0);
+}
+
+// On a share without hard links, a post stopped with its files in place,
+// one of which another computer's post has since replaced with a file of
+// the same size and time: the undo puts the last post's files back under
+// the other names and leaves that file, which it never placed, as it is.
+TEST_F(KilledPostTest, WithoutLinksAStoppedPostsUndoLeavesAFileItDidNotPlace)
+{
+    const LinksFail noLinks;
+    prompts().answer(Button::Yes);
+    prompts().answer(Button::No);
+    ASSERT_FALSE(post(request({101, 105})).failed);
+    const std::map<QString, QByteArray> before = postFiles();
+    ASSERT_EQ(before.size(), 7u);
+    prompts().clear();
+    postKilledAt({103, 107, 110}, "", {});
+    const QString tbsale = QDir(out.path()).filePath("TBSALE.TXT");
+    const QByteArray ours = written("TBSALE.TXT");
+    ASSERT_NE(ours, before.at("TBSALE.TXT"));
+    struct stat placed {};
+    ASSERT_EQ(::stat(QFile::encodeName(tbsale).constData(), &placed), 0);
+    // Another computer's file, as like the post's own as a file can be.
+    saveAsAnEditorDoes("TBSALE.TXT", ours);
+    const timespec times[2] = {placed.st_atim, placed.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(tbsale).constData(), times, 0), 0);
+
+    prompts().clear();
+    RecoverStoppedPost(*ctx, out.path());
+    EXPECT_EQ(prompts().shown().filter("the files of the post before it have been put back").size(), 1)
+        << prompts().shown().join('\n').toStdString();
+    std::map<QString, QByteArray> expected = before;
+    expected["TBSALE.TXT"] = ours;
+    EXPECT_EQ(postFiles(), expected);
+    expectSevenFilesAlone();
+    EXPECT_EQ(claims(), 0);
+}
+
+// A post stopped with its files in place, met when the window opens while
+// another station holds the data file: it is undone all the same, the
+// folder's files known by what the post recorded of them, and the data
+// file's record of it goes once the window opens with the data file free.
+TEST_F(KilledPostTest, AStoppedPostIsUndoneWhileTheDataFileIsHeldAndItsRecordGoesOnceItIsFree)
+{
+    const ShortBusyWait shortWait;
+    ctx = std::make_unique<ThreadContext>(file.path());
+    prompts().answer(Button::Yes);
+    prompts().answer(Button::No);
+    ASSERT_FALSE(post(request({101, 105})).failed);
+    const std::map<QString, QByteArray> before = postFiles();
+    prompts().clear();
+    postKilledAt({103, 107, 110}, "", {});
+    ASSERT_NE(postFiles(), before);
+    {
+        HeldWrite other(file.path());
+        ASSERT_TRUE(other.take());
+        RecoverStoppedPost(*ctx, out.path());
+    }
+    EXPECT_EQ(prompts().shown().size(), 1) << prompts().shown().join('\n').toStdString();
+    EXPECT_EQ(prompts().shown().filter("the files of the post before it have been put back").size(), 1);
+    EXPECT_EQ(postFiles(), before);
+    expectSevenFilesAlone();
+    EXPECT_EQ(claims(), 1);
+
+    prompts().clear();
+    RecoverStoppedPost(*ctx, out.path());
+    EXPECT_TRUE(prompts().shown().isEmpty()) << prompts().shown().join('\n').toStdString();
+    EXPECT_EQ(postFiles(), before);
+    EXPECT_EQ(claims(), 0);
+}
 
 } // namespace
 } // namespace zarn::test
