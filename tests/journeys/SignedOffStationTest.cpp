@@ -5,7 +5,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QPushButton>
-#include <QTimer>
 
 #include "diary/reminders/DiaryReminders.h"
 #include "dictionary/ThreadContext.h"
@@ -19,6 +18,7 @@
 #include "platform/DateTime.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/ReadRows.h"
+#include "tests/diary/reminders/ReminderAnswers.h"
 #include "tests/journeys/JourneyFixture.h"
 
 namespace zarn::test {
@@ -59,12 +59,8 @@ TEST_F(SignedOffStation, AReminderUpWhenItsUserIsDeletedElsewhereLeavesCloseData
     // user signed on here; then Dismiss is pressed.
     prompts().clear();
     int shown = 0;
-    QTimer answering;
-    QObject::connect(&answering, &QTimer::timeout, [&] {
-        auto* w = qobject_cast<ReminderWindow*>(QApplication::activeModalWidget());
-        if (!w || !w->isVisible())
-            return;
-        if (++shown == 1) {
+    {
+        const auto deleteMine = [&] {
             setWriteCheck(nullptr);
             ThreadContext other(path);
             Users admin = other.file<Users>().prime();
@@ -76,16 +72,13 @@ TEST_F(SignedOffStation, AReminderUpWhenItsUserIsDeletedElsewhereLeavesCloseData
             EXPECT_TRUE(mine && other.file<Users>().remove(*mine).isOk());
             other.close();
             setWriteCheck(&SignedOnWriteCheck);
-        }
-        if (shown == 3)
-            DiaryReminders().DONTDISPLAYREMINDERS = true; // held in a loop: enough to fail
-        w->dismissButton()->click();
-    });
-    answering.start(5);
-    DiaryReminders().CheckReminders(); // as the navigation toolbox's timer does
-    DiaryReminders().CheckReminders(); // and its next check
-    settle();
-    answering.stop();
+        };
+        ReminderAnswers answering(DiaryReminders(), deleteMine, [](ReminderWindow& w) { w.dismissButton()->click(); });
+        DiaryReminders().CheckReminders(); // as the navigation toolbox's timer does
+        DiaryReminders().CheckReminders(); // and its next check
+        settle();
+        shown = answering.shown();
+    }
     DiaryReminders().DONTDISPLAYREMINDERS = false;
 
     EXPECT_EQ(shown, 1) << "the reminder came again after the station was signed off";

@@ -17,6 +17,7 @@
 #include "tests/common/ReadRows.h"
 #include "tests/common/StationUser.h"
 #include "tests/diary/DiaryWindowFixture.h"
+#include "tests/diary/reminders/ReminderAnswers.h"
 #include "tools/make-practice/PracticeMaker.h"
 
 namespace zarn::test {
@@ -288,25 +289,20 @@ TEST_F(DiaryRemindersTest, AStationWhoseUserIsDeletedElsewhereIsRefusedOnceAndSh
 
         ScopedPromptRecorder prompts;
         int shown = 0;
-        QTimer answering;
-        QObject::connect(&answering, &QTimer::timeout, [&] {
-            auto* w = qobject_cast<ReminderWindow*>(QApplication::activeModalWidget());
-            if (!w || !w->isVisible())
-                return;
-            if (++shown == 1)
-                deleteUserElsewhere(ctx, clerk);
-            if (shown == 3)
-                reminders.DONTDISPLAYREMINDERS = true; // held in a loop: enough to fail
-            switch (answer) {
-            case Answer::Dismiss: w->dismissButton()->click(); break;
-            case Answer::Snooze: w->snoozeButton()->click(); break;
-            case Answer::CloseBox: w->close(); break;
-            }
-        });
-        answering.start(5);
-        reminders.CheckReminders();
-        reminders.CheckReminders(); // the toolbox's next check
-        answering.stop();
+        {
+            ReminderAnswers answering(
+                reminders, [&] { deleteUserElsewhere(ctx, clerk); },
+                [answer](ReminderWindow& w) {
+                    switch (answer) {
+                    case Answer::Dismiss: w.dismissButton()->click(); break;
+                    case Answer::Snooze: w.snoozeButton()->click(); break;
+                    case Answer::CloseBox: w.close(); break;
+                    }
+                });
+            reminders.CheckReminders();
+            reminders.CheckReminders(); // the toolbox's next check
+            shown = answering.shown();
+        }
         reminders.DONTDISPLAYREMINDERS = false;
 
         EXPECT_EQ(shown, 1);

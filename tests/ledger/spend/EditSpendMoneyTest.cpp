@@ -64,6 +64,16 @@ protected:
         return nullptr;
     }
 
+    // A payment of 110.00 with its GST, typed into the new entry.
+    static void typeFilingFee(EditSpendMoney* w)
+    {
+        w->totalField()->setText(QStringLiteral("110.00"));
+        w->totalAccepted();
+        w->expenseField()->setText(QStringLiteral("5-7000"));
+        w->noteField()->setPlainText(QStringLiteral("Filing fee"));
+        w->payeeField()->setCurrentText(QStringLiteral("Court Registry"));
+    }
+
     std::unique_ptr<AppThreadManagerClass> tm;
 };
 
@@ -107,13 +117,9 @@ TEST_F(EditSpendMoneyTest, AMatterExpenseIsRecordedChangedAndDeletedInPlace)
     EXPECT_EQ(w->bankField()->text(), QLatin1String("1-1100"));
     EXPECT_EQ(w->dateField()->date(), today);
 
-    w->totalField()->setText(QStringLiteral("110.00"));
-    w->totalAccepted();
+    typeFilingFee(w);
     EXPECT_EQ(w->gstField()->value(), money(1000));
     EXPECT_EQ(w->amountField()->value(), money(10000));
-    w->expenseField()->setText(QStringLiteral("5-7000"));
-    w->noteField()->setPlainText(QStringLiteral("Filing fee"));
-    w->payeeField()->setCurrentText(QStringLiteral("Court Registry"));
     prompts().answer(Button::No); // not a new payee contact
     w->saveButton()->click();
     settle();
@@ -179,11 +185,7 @@ TEST_F(EditSpendMoneyTest, ADeleteOfAUserGoneElsewhereSaysThePaymentStays)
     const Users clerk = signOnStationUser(*ctx, QStringLiteral("Clerk"));
     EditSpendMoney* w = open({QString(), QString(), QString::number(addMatter())});
     ASSERT_NE(w, nullptr);
-    w->totalField()->setText(QStringLiteral("110.00"));
-    w->totalAccepted();
-    w->expenseField()->setText(QStringLiteral("5-7000"));
-    w->noteField()->setPlainText(QStringLiteral("Filing fee"));
-    w->payeeField()->setCurrentText(QStringLiteral("Court Registry"));
+    typeFilingFee(w);
     prompts().answer(Button::No); // not a new payee contact
     w->saveButton()->click();
     settle();
