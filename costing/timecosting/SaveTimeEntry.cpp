@@ -25,9 +25,11 @@ Status refused(const QString& message, const Status& why)
     return refused(why.code, QString(), text);
 }
 
+// The Timer's words are for a file it could not take; a write refused once
+// the file was taken (the station's user gone) says so in its own.
 Status notStarted(const WriteTransaction& tx, TimeEntryForm form)
 {
-    if (form == TimeEntryForm::Timer)
+    if (form == TimeEntryForm::Timer && tx.status().code != Status::Code::Restricted)
         return refused(tx.status().code, QString(), QStringLiteral("Couldn't logout ") + tx.status().message);
     return tx.status();
 }

@@ -29,6 +29,7 @@
 #include "dictionary/tables/Tasks.h"
 #include "frame/settings/NavigationRules.h"
 #include "framework/macros/ExpandMacros.h"
+#include "framework/security/AccessRightsClass.h"
 #include "framework/utility/AppUtilityClass.h"
 #include "framework/utility/Globals.h"
 #include "framework/windows/IconTable.h"
@@ -86,7 +87,8 @@ void ReminderQueueClass::LoadReminders()
 void ReminderQueueClass::CheckReminders()
 {
     // The timer may tick again while a window is up (its event loop runs).
-    if (DONTDISPLAYREMINDERS || m_showing || m_checking)
+    // A station signed off answers nothing: it is shown nothing either.
+    if (DONTDISPLAYREMINDERS || m_showing || m_checking || GlobalSecurity().SignedOff())
         return;
     m_checking = true;
     // Entries of a kind nobody registered are said once and passed over for the rest of the pass.
@@ -108,13 +110,18 @@ void ReminderQueueClass::CheckReminders()
             passedOver.insert({due->REMINDERTYPE, due->TASKCODE, due->ORIGINALDATE});
             continue;
         }
-        ShowReminder(*due, *kind); // reloads once the window has closed
+        // Reloads once the window has closed. An answer that was not
+        // written leaves the entry due: the pass ends there, and the next
+        // check shows it again (none, once the station is signed off).
+        if (!ShowReminder(*due, *kind))
+            break;
     }
     m_checking = false;
 }
 
-void ReminderQueueClass::ShowReminder(const ReminderEntry& entry, const ReminderType& kind)
+bool ReminderQueueClass::ShowReminder(const ReminderEntry& entry, const ReminderType& kind)
 {
+    uint8_t written = 5;
     ReminderDetails details;
     GetReminderDetails(kind.REMINDERTYPE, entry.TASKCODE, entry.ORIGINALDATE, details);
     m_showing = true;
@@ -131,14 +138,15 @@ void ReminderQueueClass::ShowReminder(const ReminderEntry& entry, const Reminder
         const int answer = window.exec();
         if (answer == ReminderWindow::Snoozed) {
             const SnoozeInterval& i = snoozeIntervals()[std::size_t(window.interval())];
-            Snooze(kind.REMINDERTYPE, entry.TASKCODE, entry.ORIGINALDATE, i.minutes, i.days);
+            written = Snooze(kind.REMINDERTYPE, entry.TASKCODE, entry.ORIGINALDATE, i.minutes, i.days);
         } else {
             // Dismiss, the close box and Alt+F4 all dismiss.
-            Dismiss(kind.REMINDERTYPE, entry.TASKCODE, entry.ORIGINALDATE);
+            written = Dismiss(kind.REMINDERTYPE, entry.TASKCODE, entry.ORIGINALDATE);
         }
     }
     m_showing = false;
     LoadReminders(); // and lets go of the data file
+    return written == 0;
 }
 
 // --- the program's reminders ------------------------------------------------------------------

@@ -44,7 +44,8 @@ public:
                          const QString& description);
     void FreeReminders();
     void FreeReminderTypes();
-    // Shows the due reminders one after another until none is due.
+    // Shows the due reminders one after another until none is due, or an
+    // answer is not written; shows none on a station signed off.
     void CheckReminders();
     // Rebuilds the list (deferred while a reminder window is up).
     void LoadReminders();
@@ -65,8 +66,9 @@ public:
 protected:
     // Fills `into` from the data file, in any order.
     virtual void loadEntries(std::vector<ReminderEntry>& into) = 0;
-    // Runs the window for one entry of a registered kind.
-    void ShowReminder(const ReminderEntry& entry, const ReminderType& kind);
+    // Runs the window for one entry of a registered kind; false when its
+    // answer was not written.
+    bool ShowReminder(const ReminderEntry& entry, const ReminderType& kind);
     // A load or an answer is over: what it held of the data file may go.
     virtual void released() {}
 

@@ -1,5 +1,7 @@
 #include "frame/settings/EditUsers.h"
 
+#include <utility>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -24,6 +26,7 @@ Level EditUsers::List::CallEditProcedure(Request request)
     if (form.Run() != Response::Completed)
         return Level::Failed;
     record<Users>() = form.record();
+    TakeSavedOwnUser(form.record());
     return Level::Done;
 }
 
@@ -64,12 +67,17 @@ QString EditUsers::List::DeleteQuestion()
                               "Are you sure you want to delete this user?")
             .arg(s.message);
     m_asked = d;
+    const QString own = IsSignedOnUser(record<Users>())
+                            ? QStringLiteral("This is the user you are signed on as: this station is signed off "
+                                             "once the user is deleted.|")
+                            : QString();
     if (d.appointments == 0)
-        return EditListClass::DeleteQuestion();
+        return own + EditListClass::DeleteQuestion();
     const QLocale locale;
-    return QStringLiteral("The user's %1 appointment(s) and %2 exception(s) of their recurring appointments are "
-                          "deleted with the user.|Are you sure you want to delete this user and that diary?")
-        .arg(locale.toString(d.appointments), locale.toString(d.exceptions));
+    return own
+           + QStringLiteral("The user's %1 appointment(s) and %2 exception(s) of their recurring appointments are "
+                            "deleted with the user.|Are you sure you want to delete this user and that diary?")
+                 .arg(locale.toString(d.appointments), locale.toString(d.exceptions));
 }
 
 Level EditUsers::List::DeleteRecord()
@@ -99,7 +107,21 @@ Level EditUsers::List::DeleteRecord()
                                                "Delete the user again to see what goes with the user now."));
         });
     m_asked.reset();
-    return EditListClass::DeleteRecord();
+    m_deletingOwn.reset();
+    if (EditListClass::DeleteRecord() != Level::Done)
+        return Level::Failed;
+    if (IsSignedOnUser(record<Users>()))
+        m_deletingOwn = record<Users>();
+    return Level::Done;
+}
+
+Level EditUsers::List::CommitTransaction()
+{
+    const std::optional<Users> own = std::exchange(m_deletingOwn, std::nullopt);
+    const Level committed = EditListClass::CommitTransaction();
+    if (committed == Level::Done && own)
+        TakeDeletedOwnUser(*own);
+    return committed;
 }
 
 EditUsers::EditUsers() : AppWindowManager(QStringLiteral("EditUsers"))

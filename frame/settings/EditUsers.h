@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "dictionary/tables/Users.h"
 #include "framework/list/EditListClass.h"
 #include "framework/windows/AppWindowManager.h"
 
@@ -33,6 +34,8 @@ public:
         QString GetRowText() override;
         // Names the appointments and exceptions that go with the user.
         QString DeleteQuestion() override;
+        // A delete of the user signed on here signs the station off once written.
+        Level CommitTransaction() override;
 
     private:
         EditUsers& m_window;
@@ -44,6 +47,8 @@ public:
             friend bool operator==(const Diary&, const Diary&) = default;
         };
         std::optional<Diary> m_asked;
+        // The user signed on here, while a delete of that user is pending.
+        std::optional<Users> m_deletingOwn;
     };
 
     List& list() { return m_list; }

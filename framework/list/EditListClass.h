@@ -359,6 +359,9 @@ public:
     // Tells why BeginTransaction failed: another writer's lock in the list's
     // own words, anything else (a replaced data file) as its status says.
     void reportCannotStart(const char* verb);
+    // Shows why a write of `code` failed: refused for the station's user, what
+    // it left undone in the list's words (a delete: the record stays).
+    void reportNotWritten(WriteCode code, const Status& s);
     virtual void SetButtonStates();
     virtual void DisableRecordButtons();
 

@@ -77,6 +77,14 @@ void EditListClass::reportCannotStart(const char* verb)
         report(why, QStringLiteral("Unable to create record"));
 }
 
+void EditListClass::reportNotWritten(WriteCode code, const Status& s)
+{
+    if (IsSignedOnRefusal(s))
+        showMessage(GetTitle(), notWritten(code), Icon::Exclamation);
+    else
+        report(s, GetTitle());
+}
+
 void EditListClass::holdBusy(bool on)
 {
     if (on == m_busyHeld || !THISWINDOW)
@@ -465,10 +473,7 @@ Level EditListClass::writePending()
     WriteTransaction tx(context());
     if (!tx) {
         // Another station may have deleted the user the list works for.
-        if (IsSignedOnRefusal(tx.status()))
-            showMessage(GetTitle(), notWritten(code), Icon::Exclamation);
-        else
-            report(tx.status(), GetTitle());
+        reportNotWritten(code, tx.status());
         return Level::Failed;
     }
     if (const Status s = m_changes.apply(tx); !s) {

@@ -78,6 +78,31 @@ bool ConfirmSignedOnUser(ThreadContext& ctx, std::optional<Users>* user)
     return true;
 }
 
+bool IsSignedOnUser(const Users& u)
+{
+    // A user's code is never given to another record.
+    const AccessRightsClass& security = GlobalSecurity();
+    return !security.SignedOff() && u.USERCODE > 0 && u.USERCODE == security.GetUserCode();
+}
+
+void TakeSavedOwnUser(const Users& saved)
+{
+    if (IsSignedOnUser(saved) && saved.UserName != GlobalSecurity().GetUserName())
+        renameSignedOnUser(GlobalSecurity(), saved.UserName);
+}
+
+void TakeDeletedOwnUser(const Users& deleted)
+{
+    if (!IsSignedOnUser(deleted))
+        return;
+    GlobalSecurity().SignOff();
+    showMessage(kTitle,
+                QStringLiteral("You deleted %1, the user this station was signed on as: this station is signed "
+                               "off.|Close the data file and open it again to sign on as another user.")
+                    .arg(deleted.UserName.trimmed()),
+                Icon::Exclamation);
+}
+
 Status SignedOnWriteCheck(ThreadContext& ctx)
 {
     if (ConfirmSignedOnUser(ctx))

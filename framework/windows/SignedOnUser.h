@@ -25,6 +25,15 @@ struct Users;
 // SignedOnWriteCheck.
 bool ConfirmSignedOnUser(ThreadContext& ctx, std::optional<Users>* user = nullptr);
 
+// This station saved `saved`: when it is the user signed on here, its name
+// as saved is the name shown at once (the rights stay as signed on).
+void TakeSavedOwnUser(const Users& saved);
+// This station deleted `deleted`: when it is the user signed on here, the
+// station is signed off at once and told so in its own words.
+void TakeDeletedOwnUser(const Users& deleted);
+// Whether `u` is the record of the user signed on here.
+bool IsSignedOnUser(const Users& u);
+
 // The write check of the station (dictionary/WriteCheck.h), installed
 // when this library is linked: ConfirmSignedOnUser, and when it answers false
 // the refusal every write of the transaction meets, titled "User" and saying

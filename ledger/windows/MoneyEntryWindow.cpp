@@ -17,6 +17,7 @@
 #include "framework/list/ListWindowCommon.h"
 #include "framework/windows/FormFields.h"
 #include "framework/windows/NameChoices.h"
+#include "framework/windows/SignedOnUser.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "ledger/posting/AccountCodes.h"
 #include "ledger/windows/GSTCalculator.h"
@@ -91,7 +92,9 @@ Level MoneyEntryWindow::List::AfterWrite(WriteCode code)
     if (!CheckAccess(right))
         return Level::Failed;
     if (const Status s = saveEntry(code); !s) {
-        if (!s.message.isEmpty())
+        if (IsSignedOnRefusal(s))
+            reportNotWritten(code, s);
+        else if (!s.message.isEmpty())
             showMessage(s.title, s.message, Icon::Exclamation);
         return Level::Failed;
     }

@@ -138,6 +138,8 @@ TEST_F(UpdateWorkItemTimerTest, ATimerOfAUserDeletedElsewhereSavesNothing)
     SCOPED_TRACE(shown.join(QLatin1Char('\n')).toStdString());
     EXPECT_EQ(shown.filter(QStringLiteral("|Clerk is no longer a user of this data file")).size(), 1);
     EXPECT_EQ(shown.filter(QStringLiteral("Your changes were not saved: this station is signed off.")).size(), 1);
+    // The file was taken: the timer's words for a file it could not take are not said.
+    EXPECT_TRUE(shown.filter(QStringLiteral("Couldn't logout")).isEmpty());
     ASSERT_TRUE(t && t->isVisible());
     EXPECT_EQ(t->controls()->textField()->text(), QStringLiteral("Conference"));
     EXPECT_EQ(t->controls()->quantityField()->text(), QLatin1String("0:30"));

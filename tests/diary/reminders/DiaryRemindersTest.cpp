@@ -12,8 +12,12 @@
 #include "diary/reminders/ReminderRules.h"
 #include "dictionary/tables/Tasks.h"
 #include "frame/settings/NavigationRules.h"
+#include "framework/security/AccessRightsClass.h"
+#include "tests/common/PromptRecorder.h"
 #include "tests/common/ReadRows.h"
+#include "tests/common/StationUser.h"
 #include "tests/diary/DiaryWindowFixture.h"
+#include "tests/diary/reminders/ReminderAnswers.h"
 #include "tools/make-practice/PracticeMaker.h"
 
 namespace zarn::test {
@@ -263,6 +267,58 @@ TEST_F(DiaryRemindersTest, DueRemindersComeUpEarliestFirstAndStayAnswered)
     reminders.DONTDISPLAYREMINDERS = true;
     reminders.CheckReminders();
     EXPECT_EQ(fetched(ctx.file<Tasks>(), Tasks::TaskKey, {notYet})->REMINDER, 1);
+}
+
+// A due reminder at a station whose user another station deletes while it
+// is up: whichever answer is given is refused once and writes nothing, the
+// station is signed off, and no reminder comes again, neither in this pass
+// nor at the toolbox's next check; no window is left up to hold the station.
+TEST_F(DiaryRemindersTest, AStationWhoseUserIsDeletedElsewhereIsRefusedOnceAndShownNoMore)
+{
+    enum class Answer { Dismiss, Snooze, CloseBox };
+    for (const Answer answer : {Answer::Dismiss, Answer::Snooze, Answer::CloseBox}) {
+        SCOPED_TRACE(int(answer));
+        // Signing on again is the way on for the next round.
+        GlobalSecurity().SetUser(1, QStringLiteral("Tester"), QStringLiteral("T"), allRights());
+        for (const Tasks& t : allRows(ctx.file<Tasks>()))
+            ASSERT_TRUE(isOk(ctx.file<Tasks>().remove(t)));
+        const Users clerk = signOnStationUser(ctx, QStringLiteral("Clerk %1").arg(int(answer)));
+        const int32_t first = addTask(0, 1, kToday, hm(11, 0));
+        const int32_t second = addTask(0, 1, kToday, hm(11, 30));
+        reminders.LoadReminders();
+
+        ScopedPromptRecorder prompts;
+        int shown = 0;
+        {
+            ReminderAnswers answering(
+                reminders, [&] { deleteUserElsewhere(ctx, clerk); },
+                [answer](ReminderWindow& w) {
+                    switch (answer) {
+                    case Answer::Dismiss: w.dismissButton()->click(); break;
+                    case Answer::Snooze: w.snoozeButton()->click(); break;
+                    case Answer::CloseBox: w.close(); break;
+                    }
+                });
+            reminders.CheckReminders();
+            reminders.CheckReminders(); // the toolbox's next check
+            shown = answering.shown();
+        }
+        reminders.DONTDISPLAYREMINDERS = false;
+
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_TRUE(GlobalSecurity().SignedOff());
+        for (const int32_t code : {first, second}) {
+            const std::optional<Tasks> t = fetched(ctx.file<Tasks>(), Tasks::TaskKey, {code});
+            ASSERT_TRUE(t);
+            EXPECT_EQ(t->REMINDER, 1);
+            EXPECT_EQ(t->REMINDERDATE, kToday);
+        }
+        const QStringList said = prompts->shown();
+        SCOPED_TRACE(said.join(QLatin1Char('\n')).toStdString());
+        EXPECT_EQ(said.filter(QStringLiteral("is no longer a user of this data file")).size(), 1);
+        EXPECT_EQ(said.filter(QStringLiteral("Your changes were not saved: this station is signed off.")).size(), 1);
+    }
 }
 
 TEST_F(DiaryRemindersTest, TheProgramsServicesReachTheEngine)

@@ -441,6 +441,72 @@ TEST_F(UsersTest, AStationWhoseUserWasDeletedElsewhereIsSignedOff)
     w->close();
 }
 
+// A station that deletes the user it is signed on as is signed off at once,
+// told so in its own words after being warned in the question; what it
+// opens next says it is signed off, never that another station did it.
+TEST_F(UsersTest, AStationDeletingItsOwnUserIsSignedOffInItsOwnWords)
+{
+    signOn(QStringLiteral("Clerk"), allRights());
+    EditUsers* w = openUsers();
+    ASSERT_NE(w, nullptr);
+    select(*w, QStringLiteral("Clerk"));
+    prompts().clear();
+    prompts().answer(Button::Yes);
+    w->list().Delete();
+    EXPECT_FALSE(user(QStringLiteral("Clerk")));
+    EXPECT_TRUE(GlobalSecurity().SignedOff());
+    EXPECT_EQ(GlobalSecurity().GetUserCode(), 0);
+    QStringList shown = prompts().shown();
+    ASSERT_EQ(shown.size(), 2) << shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("This is the user you are signed on as"))) << shown[0].toStdString();
+    EXPECT_EQ(shown[1], QStringLiteral("User|You deleted Clerk, the user this station was signed on as: this station "
+                                       "is signed off.|Close the data file and open it again to sign on as another "
+                                       "user."));
+    for (QPushButton* b : {w->insertButton(), w->changeButton(), w->deleteButton()})
+        EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
+
+    prompts().clear();
+    EXPECT_EQ(tm->StartProcedureByName(QStringLiteral("UpdatePassword")), StartResult::Refused);
+    shown = prompts().shown();
+    ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("User|This station is signed off."))) << shown[0].toStdString();
+    EXPECT_TRUE(user(QStringLiteral("Admin")));
+    w->close();
+}
+
+// A station that renames the user it is signed on as goes by the new name at
+// once, with the rights it signed on with; another user's rename leaves it be.
+TEST_F(UsersTest, AStationRenamingItsOwnUserGoesByTheNewNameAtOnce)
+{
+    const Users clerk = signOn(QStringLiteral("Clerk"), onlyRights({{Area::Users, 1 | 4}}));
+    QStringList told;
+    GlobalSecurity().setUserChanged([&told] { told << GlobalSecurity().GetUserName(); });
+    EditUsers* w = openUsers();
+    ASSERT_NE(w, nullptr);
+    const auto rename = [&](const QString& from, const QString& to) {
+        select(*w, from);
+        whenShown<UpdateUser>([to](UpdateUser& f) {
+            f.findChild<QLineEdit*>(QStringLiteral("UserName"))->setText(to);
+            f.rightBox(QStringLiteral("General"), QStringLiteral("Matters"), QStringLiteral("Access"))->setChecked(true);
+            f.saveButton()->click();
+            closeIfStillOpen(f);
+        });
+        EXPECT_EQ(w->list().Change(), Level::Done);
+    };
+    rename(QStringLiteral("Admin"), QStringLiteral("Boss"));
+    EXPECT_EQ(GlobalSecurity().GetUserName(), QStringLiteral("Clerk"));
+    EXPECT_TRUE(told.isEmpty());
+    rename(QStringLiteral("Clerk"), QStringLiteral("Chris"));
+    EXPECT_EQ(user(QStringLiteral("Chris"))->USERCODE, clerk.USERCODE);
+    EXPECT_EQ(GlobalSecurity().GetUserName(), QStringLiteral("Chris"));
+    EXPECT_EQ(told, QStringList{QStringLiteral("Chris")});
+    EXPECT_EQ(GlobalSecurity().GetPermissions(Area::Matters), 0);
+    EXPECT_EQ(GlobalSecurity().GetPermissions(Area::Users), 1 | 4);
+    EXPECT_FALSE(GlobalSecurity().SignedOff());
+    GlobalSecurity().setUserChanged({});
+    w->close();
+}
+
 // A New User form opened before another station deleted the user signed on
 // here: Save writes nothing, names the user gone and says the changes were
 // not saved, and the form keeps what was typed. A second Save, the station

@@ -21,6 +21,7 @@
 #include "platform/Prompt.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/ReadRows.h"
+#include "tests/common/StationUser.h"
 #include "tests/common/WindowTestSupport.h"
 #include "tests/ledger/EntryChoosers.h"
 #include "tests/ledger/spend/SpendFixture.h"
@@ -61,6 +62,16 @@ protected:
                 return w;
             }
         return nullptr;
+    }
+
+    // A payment of 110.00 with its GST, typed into the new entry.
+    static void typeFilingFee(EditSpendMoney* w)
+    {
+        w->totalField()->setText(QStringLiteral("110.00"));
+        w->totalAccepted();
+        w->expenseField()->setText(QStringLiteral("5-7000"));
+        w->noteField()->setPlainText(QStringLiteral("Filing fee"));
+        w->payeeField()->setCurrentText(QStringLiteral("Court Registry"));
     }
 
     std::unique_ptr<AppThreadManagerClass> tm;
@@ -106,13 +117,9 @@ TEST_F(EditSpendMoneyTest, AMatterExpenseIsRecordedChangedAndDeletedInPlace)
     EXPECT_EQ(w->bankField()->text(), QLatin1String("1-1100"));
     EXPECT_EQ(w->dateField()->date(), today);
 
-    w->totalField()->setText(QStringLiteral("110.00"));
-    w->totalAccepted();
+    typeFilingFee(w);
     EXPECT_EQ(w->gstField()->value(), money(1000));
     EXPECT_EQ(w->amountField()->value(), money(10000));
-    w->expenseField()->setText(QStringLiteral("5-7000"));
-    w->noteField()->setPlainText(QStringLiteral("Filing fee"));
-    w->payeeField()->setCurrentText(QStringLiteral("Court Registry"));
     prompts().answer(Button::No); // not a new payee contact
     w->saveButton()->click();
     settle();
@@ -168,6 +175,38 @@ TEST_F(EditSpendMoneyTest, AMatterExpenseIsRecordedChangedAndDeletedInPlace)
     EXPECT_EQ(journals(), 0);
     EXPECT_EQ(balance(kBank), money(0));
     EXPECT_TRUE(w->list().rows().empty());
+}
+
+// A delete answered Yes after another station deleted the user signed on
+// here removes nothing, and says the payment stays rather than that changes
+// were not saved.
+TEST_F(EditSpendMoneyTest, ADeleteOfAUserGoneElsewhereSaysThePaymentStays)
+{
+    const Users clerk = signOnStationUser(*ctx, QStringLiteral("Clerk"));
+    EditSpendMoney* w = open({QString(), QString(), QString::number(addMatter())});
+    ASSERT_NE(w, nullptr);
+    typeFilingFee(w);
+    prompts().answer(Button::No); // not a new payee contact
+    w->saveButton()->click();
+    settle();
+    ASSERT_EQ(test::counted(ctx->file<Expenditure>()), 1) << prompts().shown().join(QLatin1Char('\n')).toStdString();
+
+    w->list().SelectRow(1);
+    w->deleteButton()->setFocus();
+    prompts().clear();
+    prompts().whileAsked(QStringLiteral("Are you sure"), [&] { deleteUserElsewhere(*ctx, clerk); });
+    prompts().answer(Button::Yes);
+    w->deleteButton()->click();
+    settle();
+    EXPECT_EQ(test::counted(ctx->file<Expenditure>()), 1);
+    EXPECT_EQ(journals(), 1);
+    EXPECT_EQ(balance(kBank), money(-11000));
+    const QStringList shown = prompts().shown();
+    SCOPED_TRACE(shown.join(QLatin1Char('\n')).toStdString());
+    EXPECT_EQ(shown.filter(QStringLiteral("|Clerk is no longer a user of this data file")).size(), 1);
+    EXPECT_EQ(shown.filter(QStringLiteral("|The record was not deleted: this station is signed off.")).size(), 1);
+    EXPECT_TRUE(shown.filter(QStringLiteral("Your changes were not saved")).isEmpty());
+    EXPECT_TRUE(GlobalSecurity().SignedOff());
 }
 
 TEST_F(EditSpendMoneyTest, TheClassRuleSetsPromptsAndFoldsGST)
