@@ -258,6 +258,7 @@ Status BrevinDeskImport::SavePersons()
 {
     step(QStringLiteral("Save Persons"));
     m_contactsSaved.clear();
+    m_personsSaved.clear();
     WriteTransaction tx(m_ctx);
     if (!tx)
         return tx.status();
@@ -283,8 +284,10 @@ Status BrevinDeskImport::SavePersons()
         record(QStringLiteral("Person ") + c.ContactName);
         if (Status s = fm.insert(c); !s)
             m_log.entry(QStringLiteral("Couldn't add person %1 : %2").arg(c.ContactName, errorText(s)));
-        else
+        else {
             m_contactsSaved.insert(c.ContactCode);
+            m_personsSaved.emplace(c.ContactCode, std::move(c));
+        }
     }
     return tx.commit();
 }
@@ -318,19 +321,27 @@ Status BrevinDeskImport::SaveSolicitors()
             firmsSaved.insert(c.ContactCode);
         }
     }
-    // The people saved before them join the firms that were saved.
+    // The people saved before them join the firms that were saved, each
+    // written from the record this run saved (it holds the row's identity);
+    // one whose firm did not arrive is named, as a matter is.
     for (const PersonRow& p : m_lists.persons) {
-        if (p.FIRMCODE == 0 || !firmsSaved.contains(p.FIRMCODE) || !m_contactsSaved.contains(p.PERSONCODE))
+        const auto saved = m_personsSaved.find(p.PERSONCODE);
+        if (saved == m_personsSaved.end())
+            continue; // not added, and logged so
+        const Contact& person = saved->second;
+        if (p.FIRMCODE == 0 || !firmsSaved.contains(p.FIRMCODE)) {
+            const QString firm = firmKey(p.f[ix::INSOSEQ]);
+            if (!firm.isEmpty() && (firm != QLatin1String("0") || m_firmBySeq.contains(firm)))
+                m_log.entry(QStringLiteral("Person %1 was saved without its firm: no firm %2 was imported from the "
+                                           "Solicitor file")
+                                .arg(person.ContactName, clip(p.f[ix::INSOSEQ])));
             continue;
-        std::optional<Contact> person;
-        if (Status s = fm.fetch(person, Contact::CodeKey, {p.PERSONCODE}); !s)
-            return s;
-        if (!person)
-            continue;
-        person->CompanyContactCode = p.FIRMCODE;
-        if (Status s = fm.update(*person); !s)
+        }
+        Contact joined = person;
+        joined.CompanyContactCode = p.FIRMCODE;
+        if (Status s = fm.update(person, joined); !s)
             m_log.entry(
-                QStringLiteral("Couldn't add person %1 to its firm : %2").arg(person->ContactName, errorText(s)));
+                QStringLiteral("Couldn't add person %1 to its firm : %2").arg(person.ContactName, errorText(s)));
     }
     return tx.commit();
 }

@@ -37,6 +37,9 @@ struct ExportField {
     const char* name;
     int width;
     ExportKind kind = ExportKind::Text;
+    // False for a field nothing of the import takes into the data file: a
+    // line differing from another only in such fields repeats it.
+    bool read = true;
 };
 
 struct ExportLayout {
