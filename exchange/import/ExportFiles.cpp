@@ -67,10 +67,17 @@ std::optional<Decimal> readExact(const QString& text, int places)
     if (v.isEmpty())
         return Decimal(0, places);
 
-    // The whole part: digits, or groups of three after the first separated by ",".
-    QString whole;
+    // The whole part: digits, or groups of three after the first separated by
+    // ",". The units are counted as the digits come, with no text made.
+    int64_t units = 0;
+    const auto add = [&units](int digit) {
+        if (units > (std::numeric_limits<int64_t>::max() - digit) / 10)
+            return false;
+        units = units * 10 + digit;
+        return true;
+    };
     qsizetype i = 0;
-    int group = 0;
+    int group = 0, wholeDigits = 0;
     bool grouped = false;
     for (; i < v.size() && v[i] != u'.'; ++i) {
         const QChar c = v[i];
@@ -80,36 +87,33 @@ std::optional<Decimal> readExact(const QString& text, int places)
             grouped = true;
             group = 0;
         } else if (c >= u'0' && c <= u'9') {
-            whole += c;
+            if (!add(c.unicode() - u'0'))
+                return std::nullopt;
             ++group;
+            ++wholeDigits;
         } else {
             return std::nullopt;
         }
     }
     if (grouped && group != 3)
         return std::nullopt;
-    QString fraction;
+    // The decimals: `places` of them, the rest only zeros.
+    int fractionDigits = 0;
     if (i < v.size()) {
-        for (++i; i < v.size(); ++i) {
+        for (++i; i < v.size(); ++i, ++fractionDigits) {
             const QChar c = v[i];
             if (c < u'0' || c > u'9')
                 return std::nullopt;
-            fraction += c;
+            if (fractionDigits >= places ? c != u'0' : !add(c.unicode() - u'0'))
+                return std::nullopt;
         }
     }
-    if (whole.isEmpty() && fraction.isEmpty())
+    if (wholeDigits == 0 && fractionDigits == 0)
         return std::nullopt;
-    for (qsizetype k = places; k < fraction.size(); ++k)
-        if (fraction[k] != u'0')
+    for (int k = fractionDigits; k < places; ++k)
+        if (!add(0))
             return std::nullopt;
-    fraction = fraction.left(places).leftJustified(places, u'0');
-    QString exact = (negative ? QStringLiteral("-") : QString()) + (whole.isEmpty() ? QStringLiteral("0") : whole);
-    if (places > 0)
-        exact += u'.' + fraction;
-    std::optional<Decimal> d = Decimal::fromText(exact);
-    if (!d || !d->isValid())
-        return std::nullopt;
-    return d->rounded(places);
+    return Decimal(negative ? -units : units, places);
 }
 
 } // namespace
