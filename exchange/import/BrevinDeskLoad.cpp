@@ -22,20 +22,18 @@ namespace {
 
 const QString kIni = QStringLiteral("Importer.ini");
 
-QString clip(const QString& s)
-{
-    qsizetype n = s.size();
-    while (n > 0 && s[n - 1].isSpace())
-        --n;
-    return s.left(n);
-}
-
+// A text without its trailing blanks, as a view of it and as a text.
 QStringView clipped(const QString& s)
 {
     qsizetype n = s.size();
     while (n > 0 && s[n - 1].isSpace())
         --n;
     return QStringView(s).left(n);
+}
+
+QString clip(const QString& s)
+{
+    return s.left(clipped(s).size());
 }
 
 // The lines of one file read so far, to find a line equal to an earlier one

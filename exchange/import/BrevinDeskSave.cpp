@@ -343,6 +343,7 @@ Status BrevinDeskImport::SaveSolicitors()
             m_log.entry(
                 QStringLiteral("Couldn't add person %1 to its firm : %2").arg(person.ContactName, errorText(s)));
     }
+    m_personsSaved.clear();
     return tx.commit();
 }
 
