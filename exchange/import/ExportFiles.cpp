@@ -19,6 +19,9 @@ constexpr ExportKind A = ExportKind::Amount;
 constexpr ExportKind N = ExportKind::Number;
 constexpr ExportKind T = ExportKind::Text;
 constexpr bool kUnread = false;
+// A line's own sequence: nothing takes it into the data file, but two lines
+// numbered apart are two records of the other program, however alike.
+constexpr bool kOwnSequence = true;
 
 // Windows-1252 from 0x80 to 0x9F; the rest of the high half is Latin-1.
 constexpr char16_t kCp1252High[32] = {
@@ -144,7 +147,7 @@ const ExportLayout& solicitorLayout()
 const ExportLayout& personLayout()
 {
     static const ExportLayout l{"Instructor file",
-                                {{"INSEQ", 20, T, kUnread},
+                                {{"INSEQ", 20, T, kOwnSequence},
                                  {"INCODE", 20},
                                  {"INFNAME", 15},
                                  {"INLNAME", 20},
@@ -228,7 +231,7 @@ const ExportLayout& transactionLayout()
 const ExportLayout& wipLayout()
 {
     static const ExportLayout l{"WIP file",
-                                {{"WISEQ", 20, T, kUnread},
+                                {{"WISEQ", 20, T, kOwnSequence},
                                  {"WIDATE", 20, D},
                                  {"WIDETAIL", 255},
                                  {"WIAMOUNT", 20, A},
@@ -245,7 +248,7 @@ const ExportLayout& wipLayout()
 const ExportLayout& invoiceLineLayout()
 {
     static const ExportLayout l{"Inv Lines file",
-                                {{"LISEQ", 20, T, kUnread},
+                                {{"LISEQ", 20, T, kOwnSequence},
                                  {"LIDETAIL", 255},
                                  {"LIAMOUNT", 20, A},
                                  {"LIDATE", 20, D},
@@ -279,14 +282,14 @@ const ExportLayout& chequeLayout()
 const ExportLayout& chequeItemLayout()
 {
     static const ExportLayout l{"Cheque Item file",
-                                {{"ITSEQ", 20, T, kUnread}, {"ITAMOUNT", 20, A}, {"CHSEQ", 20}, {"CESEQ", 20}}};
+                                {{"ITSEQ", 20, T, kOwnSequence}, {"ITAMOUNT", 20, A}, {"CHSEQ", 20}, {"CESEQ", 20}}};
     return l;
 }
 
 const ExportLayout& chronologyLayout()
 {
     static const ExportLayout l{"Chronology file",
-                                {{"CRSEQ", 20, T, kUnread},
+                                {{"CRSEQ", 20, T, kOwnSequence},
                                  {"CRDATE", 20, D},
                                  {"CRDETAIL", 1000},
                                  {"CRPRIVIL", 20},

@@ -791,13 +791,16 @@ TEST_F(ImportTest, LinesSharingASequenceNothingReadsAreEachSaved)
 
 // A line equal to another in every field the import reads is a repeat
 // whatever it holds in the fields nothing reads: saved, it would bill the
-// same fee or work twice. It is named with the fields it differs in.
+// same fee or work twice. It is named with the fields it differs in. A line
+// numbered apart by its own sequence is another record, however alike.
 TEST_F(ImportTest, ALineDifferingOnlyInFieldsNothingReadsIsARepeat)
 {
     QTemporaryDir dir;
     ImportPaths paths = fixturePaths();
     withLines(dir, paths.FEESPATH, "T1\t15 Aug 06\t1,100.00\tN\t100\t5001\t\t\t\t100.00\r\n");
-    withLines(dir, paths.TIMESHEETPATH, "W9\t1 Aug 06\tDrafting advice\t330.00\t\tJS\t\t\t1.5\tH\t100\r\n");
+    withLines(dir, paths.TIMESHEETPATH,
+              "W2\t1 Aug 06\tDrafting advice\t330.00\t\tJS\t\t\t1.5\tH\t100\r\n"
+              "W9\t1 Aug 06\tDrafting advice\t330.00\t\t\t\t\t1.5\tH\t100\r\n");
     load(paths);
     ASSERT_TRUE(run->SaveData({}).isOk());
 
@@ -805,17 +808,17 @@ TEST_F(ImportTest, ALineDifferingOnlyInFieldsNothingReadsIsARepeat)
     EXPECT_EQ(lines.filter(QStringLiteral("repeats line")),
               (QStringList{QStringLiteral("Transaction T1: line 15 repeats line 1 in every field the import reads (it "
                                           "differs only in TRGST) and was left out"),
-                           QStringLiteral("1 Aug 06\t330.00\tDrafting advice\tWork W9: line 8 repeats line 2 in every "
-                                          "field the import reads (it differs only in WISEQ, WIFEEARNER) and was left "
-                                          "out")}))
+                           QStringLiteral("1 Aug 06\t330.00\tDrafting advice\tWork W2: line 8 repeats line 2 in every "
+                                          "field the import reads (it differs only in WIFEEARNER) and was left out")}))
         << lines.join(u'\n').toStdString();
-    // One invoice of the fee, the work once, and the matter in balance.
+    // One invoice of the fee, the work of W2 once and of W9 on its own, and
+    // the matter in balance.
     const Matter brown = matterNamed(QStringLiteral("Brown v Smith"));
     int fees = 0;
     for (const Invoice& i : allRows(ctx.file<Invoice>()))
         fees += i.JobCode == brown.JobCode ? 1 : 0;
     EXPECT_EQ(fees, 1);
-    EXPECT_EQ(brown.UNBILLEDVALUE, money("330"));
+    EXPECT_EQ(brown.UNBILLEDVALUE, money("660"));
     EXPECT_TRUE(lines.filter(QStringLiteral("\tBrown v Smith\t")).isEmpty()) << lines.join(u'\n').toStdString();
 }
 
