@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include <QFileInfo>
@@ -201,7 +202,9 @@ public:
                                         .arg(id);
         }
         if (sharedWith != 0) {
-            const bool beyond = kept.size() > 255;
+            // Only the first 255 characters are shared when this text or the
+            // other note's went on beyond them.
+            const bool beyond = kept.size() > 255 || m_cutShort.contains(sharedWith);
             const QString opening =
                 sameCase ? (beyond ? QStringLiteral("its first 255 characters are those of text note %1,")
                                    : QStringLiteral("its text is that of text note %1,"))
@@ -224,6 +227,8 @@ public:
                                     .arg(kept.size());
         if (!kept.trimmed().isEmpty())
             m_wholeTexts.emplace(kept, id);
+        if (kept.size() > 255 && sharedWith == 0)
+            m_cutShort.insert(id);
         setInt(r, m_id, id);
         setText(r, m_text, text);
         return Outcome::Add;
@@ -235,6 +240,7 @@ public:
         m_sameId.reset();
         m_wholeTexts.clear();
         m_nextEnding.clear();
+        m_cutShort.clear();
         return true;
     }
 
@@ -271,6 +277,8 @@ private:
     // The next ending number to try for notes of one opening (case folded),
     // so many such notes do not each try every number again.
     std::unordered_map<QString, int> m_nextEnding;
+    // The notes whose text is the first 255 characters of a longer one.
+    std::unordered_set<int64_t> m_cutShort;
     int64_t m_highest = 0;
     int m_oldId, m_oldText, m_id, m_text;
 };

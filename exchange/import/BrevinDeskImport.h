@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include "dictionary/tables/Contact.h"
 #include "exchange/import/ImportLists.h"
 #include "platform/Status.h"
 
@@ -120,6 +121,8 @@ private:
     // The firms and instructing solicitors saved by this run: a matter whose
     // line names one that is not among them is saved without it, and named.
     std::unordered_set<int32_t> m_contactsSaved;
+    // The persons as saved, by code, to join their firms once those are saved.
+    std::unordered_map<int32_t, Contact> m_personsSaved;
 
     // A solicitor code as the files' lines name it: "0100", " 100" and "100"
     // are one; a code that is no number is compared without its blanks.

@@ -22,27 +22,98 @@ namespace {
 
 const QString kIni = QStringLiteral("Importer.ini");
 
-QString clip(const QString& s)
+// A text without its trailing blanks, as a view of it and as a text.
+QStringView clipped(const QString& s)
 {
     qsizetype n = s.size();
     while (n > 0 && s[n - 1].isSpace())
         --n;
-    return s.left(n);
+    return QStringView(s).left(n);
 }
 
-// True when the whole line (its fields, trailing blanks aside) was read
-// before from the same file: the line is a repeat, to be named and left out.
-// A line that only shares a sequence with another is no repeat.
-bool givenTwice(std::unordered_map<QString, int>& seen, const QStringList& fields, int line, int* first)
+QString clip(const QString& s)
 {
-    QStringList clipped;
-    clipped.reserve(fields.size());
-    for (const QString& f : fields)
-        clipped << clip(f);
-    const auto [it, added] = seen.emplace(clipped.join(u'\t'), line);
-    *first = it->second;
-    return !added;
+    return s.left(clipped(s).size());
 }
+
+// The lines of one file read so far, to find a line equal to an earlier one
+// in every field the import reads (trailing blanks aside): saved again, it
+// would be a second record of the same thing, so it is a repeat, to be named
+// and left out, whatever it holds in the fields nothing reads. A line that
+// only shares a sequence with another is no repeat. The lines are held by
+// their fields, which share the text read, and found by a hash of the fields
+// read: a large file makes no second copy of its text.
+class RepeatedLines {
+public:
+    explicit RepeatedLines(const ExportLayout& layout) : m_layout(layout)
+    {
+        for (size_t i = 0; i < layout.fields.size(); ++i)
+            (layout.fields[i].read ? m_read : m_unread).push_back(static_cast<qsizetype>(i));
+    }
+
+    // The earlier line that `line` repeats, or nullptr (and `line` is kept
+    // for the lines after it).
+    const ExportLine* earlier(const ExportLine& line)
+    {
+        size_t hash = 0;
+        for (qsizetype c : m_read)
+            hash = qHash(clipped(line.fields[c]), hash);
+        if ((m_lines.size() + 1) * 2 > m_slots.size())
+            grow();
+        size_t at = hash & (m_slots.size() - 1);
+        for (; m_slots[at] != 0; at = (at + 1) & (m_slots.size() - 1))
+            if (const size_t i = m_slots[at] - 1; m_hashes[i] == hash && sameWhereRead(m_lines[i], line))
+                return &m_lines[i];
+        m_slots[at] = static_cast<uint32_t>(m_lines.size() + 1);
+        m_hashes.push_back(hash);
+        m_lines.push_back(line);
+        return nullptr;
+    }
+
+    // "line 15 repeats line 1 and was left out", naming the fields nothing
+    // reads in which the two differ.
+    QString told(const ExportLine& first, const ExportLine& line) const
+    {
+        QStringList differing;
+        for (qsizetype c : m_unread)
+            if (clipped(first.fields[c]) != clipped(line.fields[c]))
+                differing << QString::fromLatin1(m_layout.fields[static_cast<size_t>(c)].name);
+        const QString repeats = QStringLiteral("line %1 repeats line %2").arg(line.number).arg(first.number);
+        if (differing.isEmpty())
+            return repeats + QStringLiteral(" and was left out");
+        return repeats
+               + QStringLiteral(" in every field the import reads (it differs only in %1) and was left out")
+                     .arg(differing.join(QStringLiteral(", ")));
+    }
+
+private:
+    // Open addressing, at most half full: a slot holds a line's index plus 1.
+    void grow()
+    {
+        m_slots.assign(std::max<size_t>(1024, m_slots.size() * 2), 0);
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = 0; i < m_hashes.size(); ++i) {
+            size_t at = m_hashes[i] & mask;
+            while (m_slots[at] != 0)
+                at = (at + 1) & mask;
+            m_slots[at] = static_cast<uint32_t>(i + 1);
+        }
+    }
+
+    bool sameWhereRead(const ExportLine& a, const ExportLine& b) const
+    {
+        for (qsizetype c : m_read)
+            if (clipped(a.fields[c]) != clipped(b.fields[c]))
+                return false;
+        return true;
+    }
+
+    const ExportLayout& m_layout;
+    std::vector<qsizetype> m_read, m_unread;
+    std::vector<uint32_t> m_slots;
+    std::vector<size_t> m_hashes;
+    std::vector<ExportLine> m_lines;
+};
 
 // Each row whose sequence (as the lookups compare it) an earlier row of the
 // list already has, with that earlier row: {earlier, later}, in list order. A
@@ -176,14 +247,12 @@ void BrevinDeskImport::LoadSolicitors(const QString& path)
     if (!openFile(reader, QStringLiteral("couldn't open Firm ") + clip(path)))
         return;
     int32_t code = highestOf(m_ctx.file<Contact>(), Contact::CodeKey);
-    std::unordered_map<QString, int> seen;
+    RepeatedLines seen(solicitorLayout());
     while (std::optional<ExportLine> line = reader.next()) {
         tick();
-        if (int first = 0; givenTwice(seen, line->fields, line->number, &first)) {
-            m_log.entry(QStringLiteral("Solicitor code %1: line %2 repeats line %3 and was left out")
-                            .arg(clip(line->fields[ix::SOSEQ]))
-                            .arg(line->number)
-                            .arg(first));
+        if (const ExportLine* first = seen.earlier(*line)) {
+            m_log.entry(QStringLiteral("Solicitor code %1: ").arg(clip(line->fields[ix::SOSEQ]))
+                        + seen.told(*first, *line));
             continue;
         }
         m_lists.firms.push_back({.FIRMCODE = ++code, .f = std::move(line->fields)});
@@ -209,14 +278,12 @@ void BrevinDeskImport::LoadPersons(const QString& path)
     int32_t code = highestOf(m_ctx.file<Contact>(), Contact::CodeKey);
     for (const FirmRow& f : m_lists.firms)
         code = std::max(code, f.FIRMCODE);
-    std::unordered_map<QString, int> seen;
+    RepeatedLines seen(personLayout());
     while (std::optional<ExportLine> line = reader.next()) {
         tick();
-        if (int first = 0; givenTwice(seen, line->fields, line->number, &first)) {
-            m_log.entry(QStringLiteral("Instructor code %1: line %2 repeats line %3 and was left out")
-                            .arg(clip(line->fields[ix::INCODE]))
-                            .arg(line->number)
-                            .arg(first));
+        if (const ExportLine* first = seen.earlier(*line)) {
+            m_log.entry(QStringLiteral("Instructor code %1: ").arg(clip(line->fields[ix::INCODE]))
+                        + seen.told(*first, *line));
             continue;
         }
         PersonRow p{.PERSONCODE = ++code, .f = std::move(line->fields)};
@@ -248,14 +315,12 @@ void BrevinDeskImport::LoadMatters(const QString& path)
         m_log.entry(QStringLiteral("Instructor code %1 is given twice (%2 and %3): both were saved, and matters of "
                                    "that code are linked to %2")
                         .arg(clip(persons[first].f[ix::INCODE]), named(persons[first]), named(persons[later])));
-    std::unordered_map<QString, int> seen;
+    RepeatedLines seen(matterLayout());
     while (std::optional<ExportLine> line = reader.next()) {
         tick();
-        if (int first = 0; givenTwice(seen, line->fields, line->number, &first)) {
-            m_log.entry(QStringLiteral("Matter sequence %1: line %2 repeats line %3 and was left out")
-                            .arg(clip(line->fields[ix::MASEQ]))
-                            .arg(line->number)
-                            .arg(first));
+        if (const ExportLine* first = seen.earlier(*line)) {
+            m_log.entry(QStringLiteral("Matter sequence %1: ").arg(clip(line->fields[ix::MASEQ]))
+                        + seen.told(*first, *line));
             continue;
         }
         MatterRow m{.MATTERCODE = ++m_lists.lastMatterCode, .f = std::move(line->fields)};
@@ -290,15 +355,13 @@ void BrevinDeskImport::LoadFees(const QString& path)
         return;
     static const Picture d7(u"@D7");
     int unknown = 0;
-    std::unordered_map<QString, int> seen;
+    RepeatedLines seen(transactionLayout());
     while (std::optional<ExportLine> line = reader.next()) {
         tick();
-        // A line given again whole would make a second invoice or receipt of the same money.
-        if (int first = 0; givenTwice(seen, line->fields, line->number, &first)) {
-            m_log.entry(QStringLiteral("Transaction %1: line %2 repeats line %3 and was left out")
-                            .arg(clip(line->fields[ix::TRSEQ]))
-                            .arg(line->number)
-                            .arg(first));
+        // A line given again would make a second invoice or receipt of the same money.
+        if (const ExportLine* first = seen.earlier(*line)) {
+            m_log.entry(QStringLiteral("Transaction %1: ").arg(clip(line->fields[ix::TRSEQ]))
+                        + seen.told(*first, *line));
             continue;
         }
         TransactionRow t{.f = std::move(line->fields)};
@@ -371,20 +434,20 @@ void BrevinDeskImport::LoadTimeSheets(const QString& wipPath, const QString& lin
     int32_t lastCode = base;
     ExportFileReader wip(wipLayout(), wipPath);
     if (openFile(wip, QStringLiteral("couldn't open WIP ") + clip(wipPath))) {
-        std::unordered_map<QString, int> seen;
+        RepeatedLines seen(wipLayout());
         while (std::optional<ExportLine> line = wip.next()) {
             tick();
-            WorkRow w{.f = std::move(line->fields)};
-            // A line given again whole would be a second item of the same
-            // work. The sequence is read by nothing, so sharing it is no repeat.
-            if (int first = 0; givenTwice(seen, w.f, line->number, &first)) {
-                m_log.entry(QStringLiteral("%1\t%2\t%3\tWork %4: line %5 repeats line %6 and was left out")
-                                .arg(clip(w.f[ix::WIDATE]), clip(w.f[ix::WIAMOUNT]), clip(w.f[ix::WIDETAIL]),
-                                     clip(w.f[ix::WISEQ]))
-                                .arg(line->number)
-                                .arg(first));
+            // A line given again would be a second item of the same work. The
+            // sequence is read by nothing, so sharing it is no repeat.
+            if (const ExportLine* first = seen.earlier(*line)) {
+                const QStringList& f = line->fields;
+                m_log.entry(
+                    QStringLiteral("%1\t%2\t%3\tWork %4: ")
+                        .arg(clip(f[ix::WIDATE]), clip(f[ix::WIAMOUNT]), clip(f[ix::WIDETAIL]), clip(f[ix::WISEQ]))
+                    + seen.told(*first, *line));
                 continue;
             }
+            WorkRow w{.f = std::move(line->fields)};
             // Lines not added still count, as the other program numbered them.
             w.WORKITEMCODE = base + line->number;
             lastCode = std::max(lastCode, w.WORKITEMCODE);
@@ -407,16 +470,15 @@ void BrevinDeskImport::LoadTimeSheets(const QString& wipPath, const QString& lin
     ExportFileReader lines(invoiceLineLayout(), linesPath);
     if (!openFile(lines, QStringLiteral("couldn't open WIP ") + clip(linesPath)))
         return;
-    std::unordered_map<QString, int> seenLines;
+    RepeatedLines seenLines(invoiceLineLayout());
     while (std::optional<ExportLine> line = lines.next()) {
         tick();
         const QStringList& l = line->fields;
-        // Given again whole, it would bill the same work twice on one invoice.
-        if (int first = 0; givenTwice(seenLines, l, line->number, &first)) {
-            m_log.entry(QStringLiteral("%1\t%2\t%3\tInvoice line %4: line %5 repeats line %6 and was left out")
+        // Given again, it would bill the same work twice on one invoice.
+        if (const ExportLine* first = seenLines.earlier(*line)) {
+            m_log.entry(QStringLiteral("%1\t%2\t%3\tInvoice line %4: ")
                             .arg(clip(l[ix::LIDATE]), clip(l[ix::LIAMOUNT]), clip(l[ix::LIDETAIL]), clip(l[ix::LISEQ]))
-                            .arg(line->number)
-                            .arg(first));
+                        + seenLines.told(*first, *line));
             continue;
         }
         m_lists.lines.push_back(std::move(line->fields));
@@ -464,14 +526,11 @@ void BrevinDeskImport::LoadAccounts(const QString& path)
     ExportFileReader reader(accountLayout(), path);
     if (!openFile(reader, QStringLiteral("couldn't open Accounts ") + clip(path)))
         return;
-    std::unordered_map<QString, int> seen;
+    RepeatedLines seen(accountLayout());
     while (std::optional<ExportLine> line = reader.next()) {
         tick();
-        if (int first = 0; givenTwice(seen, line->fields, line->number, &first)) {
-            m_log.entry(QStringLiteral("Account %1: line %2 repeats line %3 and was left out")
-                            .arg(clip(line->fields[ix::CHSEQ]))
-                            .arg(line->number)
-                            .arg(first));
+        if (const ExportLine* first = seen.earlier(*line)) {
+            m_log.entry(QStringLiteral("Account %1: ").arg(clip(line->fields[ix::CHSEQ])) + seen.told(*first, *line));
             continue;
         }
         m_lists.accounts.push_back({.ACCOUNTCODE = ++code, .f = std::move(line->fields)});
@@ -496,14 +555,11 @@ void BrevinDeskImport::LoadCheques(const QString& path)
     ExportFileReader reader(chequeLayout(), path);
     if (!openFile(reader, QStringLiteral("couldn't open Cheques ") + clip(path)))
         return;
-    std::unordered_map<QString, int> seen;
+    RepeatedLines seen(chequeLayout());
     while (std::optional<ExportLine> line = reader.next()) {
         tick();
-        if (int first = 0; givenTwice(seen, line->fields, line->number, &first)) {
-            m_log.entry(QStringLiteral("Cheque %1: line %2 repeats line %3 and was left out")
-                            .arg(clip(line->fields[ix::CESEQ]))
-                            .arg(line->number)
-                            .arg(first));
+        if (const ExportLine* first = seen.earlier(*line)) {
+            m_log.entry(QStringLiteral("Cheque %1: ").arg(clip(line->fields[ix::CESEQ])) + seen.told(*first, *line));
             continue;
         }
         m_lists.cheques.push_back(std::move(line->fields));
@@ -539,17 +595,16 @@ void BrevinDeskImport::LoadItems(const QString& path)
     if (!openFile(reader, QStringLiteral("couldn't open Items ") + clip(path)))
         return;
     int32_t code = highestOf(m_ctx.file<Expenditure>(), Expenditure::ExpenditureKey);
-    std::unordered_map<QString, int> seen;
+    RepeatedLines seen(chequeItemLayout());
     while (std::optional<ExportLine> line = reader.next()) {
         tick();
         QStringList& f = line->fields;
-        // Given again whole, it would pay the same money out twice. The
-        // item's sequence is read by nothing, so sharing it is no repeat.
-        if (int first = 0; givenTwice(seen, f, line->number, &first)) {
-            m_log.entry(QStringLiteral("Cheque item %1 of %2 on cheque %3: line %4 repeats line %5 and was left out")
+        // Given again, it would pay the same money out twice. The item's
+        // sequence is read by nothing, so sharing it is no repeat.
+        if (const ExportLine* first = seen.earlier(*line)) {
+            m_log.entry(QStringLiteral("Cheque item %1 of %2 on cheque %3: ")
                             .arg(clip(f[ix::ITSEQ]), clip(f[ix::ITAMOUNT]), clip(f[ix::ITCESEQ]))
-                            .arg(line->number)
-                            .arg(first));
+                        + seen.told(*first, *line));
             continue;
         }
         if (exportAmount(f[ix::ITAMOUNT]).value_or(Decimal(0, 2)).isZero()
@@ -598,16 +653,15 @@ void BrevinDeskImport::LoadChronos(const QString& path)
     if (!openFile(reader, QStringLiteral("couldn't open Chrono ") + clip(path)))
         return;
     int32_t code = highestOf(m_ctx.file<Chronology>(), Chronology::ChronologyKey);
-    std::unordered_map<QString, int> seen;
+    RepeatedLines seen(chronologyLayout());
     while (std::optional<ExportLine> line = reader.next()) {
         tick();
         // Its sequence is only its order within its matter: two entries may share it.
         const QStringList& f = line->fields;
-        if (int first = 0; givenTwice(seen, f, line->number, &first)) {
-            m_log.entry(QStringLiteral("Chronology entry %1 of matter %2: line %3 repeats line %4 and was left out")
-                            .arg(clip(f[ix::CRSEQ]), clip(f[ix::CRMASEQ]))
-                            .arg(line->number)
-                            .arg(first));
+        if (const ExportLine* first = seen.earlier(*line)) {
+            m_log.entry(
+                QStringLiteral("Chronology entry %1 of matter %2: ").arg(clip(f[ix::CRSEQ]), clip(f[ix::CRMASEQ]))
+                + seen.told(*first, *line));
             continue;
         }
         ChronoRow c{.CHRONOCODE = ++code, .f = std::move(line->fields)};

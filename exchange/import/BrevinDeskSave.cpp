@@ -258,6 +258,7 @@ Status BrevinDeskImport::SavePersons()
 {
     step(QStringLiteral("Save Persons"));
     m_contactsSaved.clear();
+    m_personsSaved.clear();
     WriteTransaction tx(m_ctx);
     if (!tx)
         return tx.status();
@@ -283,8 +284,10 @@ Status BrevinDeskImport::SavePersons()
         record(QStringLiteral("Person ") + c.ContactName);
         if (Status s = fm.insert(c); !s)
             m_log.entry(QStringLiteral("Couldn't add person %1 : %2").arg(c.ContactName, errorText(s)));
-        else
+        else {
             m_contactsSaved.insert(c.ContactCode);
+            m_personsSaved.emplace(c.ContactCode, std::move(c));
+        }
     }
     return tx.commit();
 }
@@ -318,20 +321,29 @@ Status BrevinDeskImport::SaveSolicitors()
             firmsSaved.insert(c.ContactCode);
         }
     }
-    // The people saved before them join the firms that were saved.
+    // The people saved before them join the firms that were saved, each
+    // written from the record this run saved (it holds the row's identity);
+    // one whose firm did not arrive is named, as a matter is.
     for (const PersonRow& p : m_lists.persons) {
-        if (p.FIRMCODE == 0 || !firmsSaved.contains(p.FIRMCODE) || !m_contactsSaved.contains(p.PERSONCODE))
+        const auto saved = m_personsSaved.find(p.PERSONCODE);
+        if (saved == m_personsSaved.end())
+            continue; // not added, and logged so
+        const Contact& person = saved->second;
+        if (p.FIRMCODE == 0 || !firmsSaved.contains(p.FIRMCODE)) {
+            const QString firm = firmKey(p.f[ix::INSOSEQ]);
+            if (!firm.isEmpty() && (firm != QLatin1String("0") || m_firmBySeq.contains(firm)))
+                m_log.entry(QStringLiteral("Person %1 was saved without its firm: no firm %2 was imported from the "
+                                           "Solicitor file")
+                                .arg(person.ContactName, clip(p.f[ix::INSOSEQ])));
             continue;
-        std::optional<Contact> person;
-        if (Status s = fm.fetch(person, Contact::CodeKey, {p.PERSONCODE}); !s)
-            return s;
-        if (!person)
-            continue;
-        person->CompanyContactCode = p.FIRMCODE;
-        if (Status s = fm.update(*person); !s)
+        }
+        Contact joined = person;
+        joined.CompanyContactCode = p.FIRMCODE;
+        if (Status s = fm.update(person, joined); !s)
             m_log.entry(
-                QStringLiteral("Couldn't add person %1 to its firm : %2").arg(person->ContactName, errorText(s)));
+                QStringLiteral("Couldn't add person %1 to its firm : %2").arg(person.ContactName, errorText(s)));
     }
+    m_personsSaved.clear();
     return tx.commit();
 }
 
@@ -612,6 +624,32 @@ Status BrevinDeskImport::SaveReceipts()
         }
         record(QStringLiteral("Receipt %1").arg(inc.IncomeCode));
         WriteTransaction row(m_ctx);
+
+        // What goes to each open invoice of the matter, in their order, and
+        // the rest as a credit: the receipt is then written once, as it ends.
+        std::vector<Invoice1> open;
+        if (Status rd = invoices.read(open, Invoice::InvoiceMatterKey, {r.MATTERCODE}); !rd)
+            return rd;
+        std::vector<std::pair<Invoice1*, Decimal>> parts;
+        Decimal remaining = amount;
+        Decimal gstPart(0, 2);
+        for (Invoice1& i : open) {
+            if (remaining.sign() <= 0)
+                break;
+            const Decimal outstanding = i.InvoiceTotal + i.GST - i.AmountPaid;
+            if (outstanding.sign() <= 0)
+                continue;
+            const Decimal part = outstanding > remaining ? remaining : outstanding;
+            remaining -= part;
+            if (taxed)
+                gstPart += (part * m_rate / (hundred + m_rate)).rounded(2);
+            parts.emplace_back(&i, part);
+        }
+        if (remaining.sign() > 0 && taxed)
+            gstPart += (remaining * m_rate / (hundred + m_rate)).rounded(2);
+        inc.Amount = amount - gstPart;
+        inc.GST = gstPart;
+
         Status s = incomes.insert(inc);
         for (int n = 0; isDuplicateOf(s, "IncomeKey") && n < kRetries; ++n) {
             inc.IncomeCode = ++m_lists.highestReceipt;
@@ -621,18 +659,11 @@ Status BrevinDeskImport::SaveReceipts()
             m_log.entry(QStringLiteral("Add receipt %1 : %2").arg(inc.IncomeCode).arg(errorText(s)));
             continue;
         }
-
-        std::vector<Invoice1> open;
-        if (Status rd = invoices.read(open, Invoice::InvoiceMatterKey, {r.MATTERCODE}); !rd)
-            return rd;
-        Decimal remaining = amount;
-        Decimal gstPart(0, 2);
+        if (!m_firmOfMatter.contains(r.MATTERCODE))
+            m_log.entry(QStringLiteral("Couldnt find matter for receipt %1").arg(inc.IncomeCode));
         int counter = 0;
-        bool failed = false;
         const auto allocate = [&](int32_t invoiceCode, int32_t jobCode, const Decimal& part) {
             ++counter;
-            if (part.sign() <= 0)
-                return true;
             ReceiptAllocation a;
             a.ReceiptCode = inc.IncomeCode;
             a.AllocationCode = counter;
@@ -650,23 +681,15 @@ Status BrevinDeskImport::SaveReceipts()
             }
             return true;
         };
-        for (Invoice1& i : open) {
-            if (remaining.sign() <= 0)
-                break;
-            const Decimal outstanding = i.InvoiceTotal + i.GST - i.AmountPaid;
-            if (outstanding.sign() <= 0)
-                continue;
-            const Decimal part = outstanding > remaining ? remaining : outstanding;
-            i.AmountPaid += part;
-            remaining -= part;
-            if (taxed)
-                gstPart += (part * m_rate / (hundred + m_rate)).rounded(2);
-            i.AmountOutstanding = i.InvoiceTotal + i.GST - i.AmountPaid;
-            if (!allocate(i.InvoiceCode, 0, part)) {
+        bool failed = false;
+        for (auto& [i, part] : parts) {
+            i->AmountPaid += part;
+            i->AmountOutstanding = i->InvoiceTotal + i->GST - i->AmountPaid;
+            if (!allocate(i->InvoiceCode, 0, part)) {
                 failed = true;
                 break;
             }
-            if (Status us = invoices.update(i); !us) {
+            if (Status us = invoices.update(*i); !us) {
                 m_log.entry(QStringLiteral("Update Invoice ") + errorText(us));
                 failed = true;
                 break;
@@ -678,22 +701,8 @@ Status BrevinDeskImport::SaveReceipts()
             m_log.entry(QStringLiteral("%1\tcreate credit receipt\t%2\t%3\t%4")
                             .arg(inc.IncomeCode)
                             .arg(remaining.toText(), date5(inc.IncomeDate), matterName));
-            if (taxed)
-                gstPart += (remaining * m_rate / (hundred + m_rate)).rounded(2);
             if (!allocate(0, r.MATTERCODE, remaining))
                 continue;
-        }
-        inc.Amount = amount - gstPart;
-        inc.GST = gstPart;
-        if (auto firm = m_firmOfMatter.find(r.MATTERCODE); firm != m_firmOfMatter.end()) {
-            inc.FirmCode = firm->second;
-        } else {
-            m_log.entry(QStringLiteral("Couldnt find matter for receipt %1").arg(inc.IncomeCode));
-            inc.FirmCode = 0;
-        }
-        if (Status us = incomes.update(inc); !us) {
-            m_log.entry(QStringLiteral("Add receipt %1 : %2").arg(inc.IncomeCode).arg(errorText(us)));
-            continue;
         }
         if (Status c = row.commit(); !c)
             return c;
@@ -921,21 +930,12 @@ Status BrevinDeskImport::SaveMatterTotals()
 {
     step(QStringLiteral("Save Matter Totals"));
     record(QStringLiteral("Save Matter Totals"));
-    std::vector<Matter> matters;
-    if (Status s = m_ctx.file<Matter>().readAll(matters); !s)
-        return s;
-    WriteTransaction tx(m_ctx);
-    if (!tx)
-        return tx.status();
-    for (const Matter& m : matters) {
+    // Every matter's work and invoice totals, their sums read a few hundred
+    // matters at a time rather than a matter at a time.
+    return recalcAllMatterTotals(m_ctx, [this](const Matter& m) {
         tick();
         record(QStringLiteral("Recalc matter : ") + m.ShortName);
-        if (Status s = RecalcMatterWorkTotals(m_ctx, m.JobCode); !s)
-            return s;
-        if (Status s = RecalcMatterInvoiceTotals(m_ctx, m.JobCode); !s)
-            return s;
-    }
-    return tx.commit();
+    });
 }
 
 Status BrevinDeskImport::SetActiveMatters(int32_t offset)

@@ -17,6 +17,11 @@ namespace {
 constexpr ExportKind D = ExportKind::Date;
 constexpr ExportKind A = ExportKind::Amount;
 constexpr ExportKind N = ExportKind::Number;
+constexpr ExportKind T = ExportKind::Text;
+constexpr bool kUnread = false;
+// A line's own sequence: nothing takes it into the data file, but two lines
+// numbered apart are two records of the other program, however alike.
+constexpr bool kOwnSequence = true;
 
 // Windows-1252 from 0x80 to 0x9F; the rest of the high half is Latin-1.
 constexpr char16_t kCp1252High[32] = {
@@ -65,10 +70,17 @@ std::optional<Decimal> readExact(const QString& text, int places)
     if (v.isEmpty())
         return Decimal(0, places);
 
-    // The whole part: digits, or groups of three after the first separated by ",".
-    QString whole;
+    // The whole part: digits, or groups of three after the first separated by
+    // ",". The units are counted as the digits come, with no text made.
+    int64_t units = 0;
+    const auto add = [&units](int digit) {
+        if (units > (std::numeric_limits<int64_t>::max() - digit) / 10)
+            return false;
+        units = units * 10 + digit;
+        return true;
+    };
     qsizetype i = 0;
-    int group = 0;
+    int group = 0, wholeDigits = 0;
     bool grouped = false;
     for (; i < v.size() && v[i] != u'.'; ++i) {
         const QChar c = v[i];
@@ -78,36 +90,33 @@ std::optional<Decimal> readExact(const QString& text, int places)
             grouped = true;
             group = 0;
         } else if (c >= u'0' && c <= u'9') {
-            whole += c;
+            if (!add(c.unicode() - u'0'))
+                return std::nullopt;
             ++group;
+            ++wholeDigits;
         } else {
             return std::nullopt;
         }
     }
     if (grouped && group != 3)
         return std::nullopt;
-    QString fraction;
+    // The decimals: `places` of them, the rest only zeros.
+    int fractionDigits = 0;
     if (i < v.size()) {
-        for (++i; i < v.size(); ++i) {
+        for (++i; i < v.size(); ++i, ++fractionDigits) {
             const QChar c = v[i];
             if (c < u'0' || c > u'9')
                 return std::nullopt;
-            fraction += c;
+            if (fractionDigits >= places ? c != u'0' : !add(c.unicode() - u'0'))
+                return std::nullopt;
         }
     }
-    if (whole.isEmpty() && fraction.isEmpty())
+    if (wholeDigits == 0 && fractionDigits == 0)
         return std::nullopt;
-    for (qsizetype k = places; k < fraction.size(); ++k)
-        if (fraction[k] != u'0')
+    for (int k = fractionDigits; k < places; ++k)
+        if (!add(0))
             return std::nullopt;
-    fraction = fraction.left(places).leftJustified(places, u'0');
-    QString exact = (negative ? QStringLiteral("-") : QString()) + (whole.isEmpty() ? QStringLiteral("0") : whole);
-    if (places > 0)
-        exact += u'.' + fraction;
-    std::optional<Decimal> d = Decimal::fromText(exact);
-    if (!d || !d->isValid())
-        return std::nullopt;
-    return d->rounded(places);
+    return Decimal(negative ? -units : units, places);
 }
 
 } // namespace
@@ -116,36 +125,36 @@ const ExportLayout& solicitorLayout()
 {
     static const ExportLayout l{"Solicitor file",
                                 {{"SOSEQ", 20},
-                                 {"SOLASTDRAW", 40},
+                                 {"SOLASTDRAW", 40, T, kUnread},
                                  {"SONAME", 40},
                                  {"SOSTREET", 35},
                                  {"SOSUBURB", 35},
                                  {"SOTEL", 15},
-                                 {"SOBALANCE", 20},
+                                 {"SOBALANCE", 20, T, kUnread},
                                  {"SOFAX", 15},
-                                 {"SOBANK", 20},
-                                 {"SOBRANCH", 25},
-                                 {"SOCOUNTRY", 30},
-                                 {"SOFNAME", 25},
-                                 {"SOSALUT", 20},
-                                 {"SOFEEARNER", 20},
+                                 {"SOBANK", 20, T, kUnread},
+                                 {"SOBRANCH", 25, T, kUnread},
+                                 {"SOCOUNTRY", 30, T, kUnread},
+                                 {"SOFNAME", 25, T, kUnread},
+                                 {"SOSALUT", 20, T, kUnread},
+                                 {"SOFEEARNER", 20, T, kUnread},
                                  {"SOACN", 11},
-                                 {"SOACCOUNTS", 30},
-                                 {"SOREFSEQ", 20}}};
+                                 {"SOACCOUNTS", 30, T, kUnread},
+                                 {"SOREFSEQ", 20, T, kUnread}}};
     return l;
 }
 
 const ExportLayout& personLayout()
 {
     static const ExportLayout l{"Instructor file",
-                                {{"INSEQ", 20},
+                                {{"INSEQ", 20, T, kOwnSequence},
                                  {"INCODE", 20},
                                  {"INFNAME", 15},
                                  {"INLNAME", 20},
                                  {"INDIRECTL", 15},
                                  {"INSOSEQ", 20},
                                  {"INSALUT", 12},
-                                 {"INITS", 20},
+                                 {"INITS", 20, T, kUnread},
                                  {"INMOBILE", 15},
                                  {"INHFAX", 15},
                                  {"INEMAIL", 20}}};
@@ -154,21 +163,52 @@ const ExportLayout& personLayout()
 
 const ExportLayout& matterLayout()
 {
-    static const ExportLayout l{"Matter file", {{"MASEQ", 20},          {"MADATE", 20, D},   {"MACLREF", 25},
-                                                {"MANAME", 110},        {"MAGROSS", 20},     {"MABALANCE", 20, A},
-                                                {"MASOSEQ", 20},        {"MALASTWIP", 20},   {"MALASTREMDATE", 20},
-                                                {"MALASTLTRNO", 20},    {"MAFAMLAW", 20},    {"MALZEROBAL", 20},
-                                                {"MAINCODE", 20},       {"MALSTCR", 20},     {"MACOMMENT", 500},
-                                                {"MALASTWIPD", 20, D},  {"MALASTWIPW", 20},  {"MAREVDATE", 20},
-                                                {"MATRLFLAG", 20},      {"MATYPE", 20},      {"MALASTDRDATE", 20},
-                                                {"MALASTDRAMOUNT", 20}, {"MAFEEEARNER", 20}, {"MAQUOTE", 20, A},
-                                                {"MALSTEPDATE", 20},    {"MALSTEPSEQ", 20},  {"MAFOLLOWUP", 20},
-                                                {"MALASTDRAW", 40},     {"MABANK", 20},      {"MABRANCH", 25},
-                                                {"MARFSEQ", 20},        {"MALWIPSEQ", 20},   {"MAFEEAGDATE", 20, D},
-                                                {"MAFEEAGT", 20},       {"MATRUSTB", 20},    {"MAFOLLOWUPA", 20},
-                                                {"MALASTDRAWA", 35},    {"MABANKA", 20},     {"MABRANCHA", 25},
-                                                {"MAP1A", 80},          {"MAP2A", 80},       {"MAPLAINTA", 15},
-                                                {"MAACTFORA", 12},      {"MAPROBOBOA", 20},  {"MAQUOTEA", 20}}};
+    static const ExportLayout l{"Matter file",
+                                {{"MASEQ", 20},
+                                 {"MADATE", 20, D},
+                                 {"MACLREF", 25},
+                                 {"MANAME", 110},
+                                 {"MAGROSS", 20, T, kUnread},
+                                 {"MABALANCE", 20, A},
+                                 {"MASOSEQ", 20},
+                                 {"MALASTWIP", 20, T, kUnread},
+                                 {"MALASTREMDATE", 20, T, kUnread},
+                                 {"MALASTLTRNO", 20, T, kUnread},
+                                 {"MAFAMLAW", 20, T, kUnread},
+                                 {"MALZEROBAL", 20, T, kUnread},
+                                 {"MAINCODE", 20},
+                                 {"MALSTCR", 20, T, kUnread},
+                                 {"MACOMMENT", 500},
+                                 {"MALASTWIPD", 20, D},
+                                 {"MALASTWIPW", 20, T, kUnread},
+                                 {"MAREVDATE", 20, T, kUnread},
+                                 {"MATRLFLAG", 20, T, kUnread},
+                                 {"MATYPE", 20, T, kUnread},
+                                 {"MALASTDRDATE", 20, T, kUnread},
+                                 {"MALASTDRAMOUNT", 20, T, kUnread},
+                                 {"MAFEEEARNER", 20, T, kUnread},
+                                 {"MAQUOTE", 20, A},
+                                 {"MALSTEPDATE", 20, T, kUnread},
+                                 {"MALSTEPSEQ", 20, T, kUnread},
+                                 {"MAFOLLOWUP", 20, T, kUnread},
+                                 {"MALASTDRAW", 40, T, kUnread},
+                                 {"MABANK", 20, T, kUnread},
+                                 {"MABRANCH", 25, T, kUnread},
+                                 {"MARFSEQ", 20, T, kUnread},
+                                 {"MALWIPSEQ", 20, T, kUnread},
+                                 {"MAFEEAGDATE", 20, D},
+                                 {"MAFEEAGT", 20, T, kUnread},
+                                 {"MATRUSTB", 20, T, kUnread},
+                                 {"MAFOLLOWUPA", 20, T, kUnread},
+                                 {"MALASTDRAWA", 35, T, kUnread},
+                                 {"MABANKA", 20, T, kUnread},
+                                 {"MABRANCHA", 25, T, kUnread},
+                                 {"MAP1A", 80, T, kUnread},
+                                 {"MAP2A", 80, T, kUnread},
+                                 {"MAPLAINTA", 15, T, kUnread},
+                                 {"MAACTFORA", 12, T, kUnread},
+                                 {"MAPROBOBOA", 20, T, kUnread},
+                                 {"MAQUOTEA", 20, T, kUnread}}};
     return l;
 }
 
@@ -181,24 +221,24 @@ const ExportLayout& transactionLayout()
                                  {"TRFLAG", 20},
                                  {"TRMASEQ", 20},
                                  {"TRFEENUMB", 20, N},
-                                 {"TRPROFEE", 20},
-                                 {"TRFEEEARNER", 20},
-                                 {"TRRECEIPTREQ", 20},
-                                 {"TRGST", 20}}};
+                                 {"TRPROFEE", 20, T, kUnread},
+                                 {"TRFEEEARNER", 20, T, kUnread},
+                                 {"TRRECEIPTREQ", 20, T, kUnread},
+                                 {"TRGST", 20, T, kUnread}}};
     return l;
 }
 
 const ExportLayout& wipLayout()
 {
     static const ExportLayout l{"WIP file",
-                                {{"WISEQ", 20},
+                                {{"WISEQ", 20, T, kOwnSequence},
                                  {"WIDATE", 20, D},
                                  {"WIDETAIL", 255},
                                  {"WIAMOUNT", 20, A},
-                                 {"WIDISB", 20},
-                                 {"WIFEEARNER", 20},
-                                 {"WIUNIT", 20},
-                                 {"WIRATE", 20},
+                                 {"WIDISB", 20, T, kUnread},
+                                 {"WIFEEARNER", 20, T, kUnread},
+                                 {"WIUNIT", 20, T, kUnread},
+                                 {"WIRATE", 20, T, kUnread},
                                  {"WITIME2", 20, A},
                                  {"WIUNIT2", 20},
                                  {"MASEQ", 20}}};
@@ -207,16 +247,21 @@ const ExportLayout& wipLayout()
 
 const ExportLayout& invoiceLineLayout()
 {
-    static const ExportLayout
-        l{"Inv Lines file",
-          {{"LISEQ", 20}, {"LIDETAIL", 255}, {"LIAMOUNT", 20, A}, {"LIDATE", 20, D}, {"LIDISB", 20}, {"TRSEQ", 20}}};
+    static const ExportLayout l{"Inv Lines file",
+                                {{"LISEQ", 20, T, kOwnSequence},
+                                 {"LIDETAIL", 255},
+                                 {"LIAMOUNT", 20, A},
+                                 {"LIDATE", 20, D},
+                                 {"LIDISB", 20, T, kUnread},
+                                 {"TRSEQ", 20}}};
     return l;
 }
 
 const ExportLayout& accountLayout()
 {
-    static const ExportLayout l{"Accounts file",
-                                {{"CHSEQ", 20}, {"CHCODE", 20}, {"CHNAME", 100}, {"CHBSPL", 20}, {"CHGST", 20, N}}};
+    static const ExportLayout
+        l{"Accounts file",
+          {{"CHSEQ", 20}, {"CHCODE", 20, T, kUnread}, {"CHNAME", 100}, {"CHBSPL", 20, T, kUnread}, {"CHGST", 20, N}}};
     return l;
 }
 
@@ -227,27 +272,28 @@ const ExportLayout& chequeLayout()
                                  {"CENUMB", 20, N},
                                  {"CEDATE", 20, D},
                                  {"CEPAYEE", 100},
-                                 {"CEAMOUNT", 20},
+                                 {"CEAMOUNT", 20, T, kUnread},
                                  {"CEFLAG", 20},
                                  {"CECOMMENT", 255},
-                                 {"CEPRESENT", 20}}};
+                                 {"CEPRESENT", 20, T, kUnread}}};
     return l;
 }
 
 const ExportLayout& chequeItemLayout()
 {
-    static const ExportLayout l{"Cheque Item file", {{"ITSEQ", 20}, {"ITAMOUNT", 20, A}, {"CHSEQ", 20}, {"CESEQ", 20}}};
+    static const ExportLayout l{"Cheque Item file",
+                                {{"ITSEQ", 20, T, kOwnSequence}, {"ITAMOUNT", 20, A}, {"CHSEQ", 20}, {"CESEQ", 20}}};
     return l;
 }
 
 const ExportLayout& chronologyLayout()
 {
     static const ExportLayout l{"Chronology file",
-                                {{"CRSEQ", 20},
+                                {{"CRSEQ", 20, T, kOwnSequence},
                                  {"CRDATE", 20, D},
                                  {"CRDETAIL", 1000},
                                  {"CRPRIVIL", 20},
-                                 {"CRSORT", 20},
+                                 {"CRSORT", 20, T, kUnread},
                                  {"CRPNUMB", 20},
                                  {"CRXREF", 20},
                                  {"CRCOMMENT", 255},

@@ -37,6 +37,10 @@ struct ExportField {
     const char* name;
     int width;
     ExportKind kind = ExportKind::Text;
+    // False for a field nothing of the import takes into the data file and
+    // that tells no line from another: a line differing from another only in
+    // such fields repeats it. A line's own sequence is no such field.
+    bool read = true;
 };
 
 struct ExportLayout {

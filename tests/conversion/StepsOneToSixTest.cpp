@@ -493,6 +493,19 @@ TEST_F(StepsOneToSixTest, WhatCannotBeConvertedAsItStoodIsConvertedOrLeftOutAndL
          "whole number, so it is now 913.|Text note 910: its text of 267 characters was cut to the first 255.|Text "
          "note 911: its first 255 characters are those of text note 910, so its text of 268 characters was cut to "
          "the first 251 and \" (2)\" added.|Text note 912: its text is that of text note 911, so it was left out."},
+        {"a note that is only another's first 255 characters is not called that note's text",
+         4,
+         [](std::vector<OldSeedRow>& s) {
+             const QString start(255, QLatin1Char('r'));
+             s.push_back({QStringLiteral("TextNote"), {{"NOTEID", "930"}, {"NOTETEXT", QString(start + "tail")}}});
+             s.push_back({QStringLiteral("TextNote"), {{"NOTEID", "931"}, {"NOTETEXT", start}}});
+         },
+         "SELECT NOTEID, length(NOTETEXT) FROM TextNote WHERE NOTETEXT LIKE 'rrr%' ORDER BY NOTEID",
+         {"930|255", "931|255"},
+         "Text note 17: its text of 300 characters was cut to the first 255.|Text note abc: its number was not a "
+         "whole number, so it is now 932.|Text note 930: its text of 259 characters was cut to the first 255.|Text "
+         "note 931: its first 255 characters are those of text note 930, so its text of 255 characters was cut to "
+         "the first 251 and \" (2)\" added."},
         {"a note differing from another only in letter case keeps its whole text and a number of its own",
          4,
          [](std::vector<OldSeedRow>& s) {

@@ -353,8 +353,9 @@ TEST_F(ImportTest, AFileWhoseTextContradictsItsMarkIsRefused)
 }
 
 // The firms' or instructors' file empty, or cut after its first line: each
-// matter whose firm or instructing solicitor did not arrive is saved without
-// it and named, as is one that names an instructor the file never held.
+// matter whose firm or instructing solicitor did not arrive, and each person
+// whose firm did not, is saved without it and named, as is a matter that
+// names an instructor the file never held.
 struct LeftOutCase {
     const char* name;
     bool instructors;    // the Instructors file, else the Solicitors file
@@ -367,9 +368,9 @@ void PrintTo(const LeftOutCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class MatterWithoutItsContactTest : public ImportTest, public testing::WithParamInterface<LeftOutCase> {};
+class SavedWithoutItsContactTest : public ImportTest, public testing::WithParamInterface<LeftOutCase> {};
 
-TEST_P(MatterWithoutItsContactTest, IsNamedWhateverKeptTheContactOut)
+TEST_P(SavedWithoutItsContactTest, IsNamedWhateverKeptTheContactOut)
 {
     const LeftOutCase& c = GetParam();
     QTemporaryDir dir;
@@ -398,11 +399,13 @@ TEST_P(MatterWithoutItsContactTest, IsNamedWhateverKeptTheContactOut)
     EXPECT_EQ(logged.size(), expected.size());
     if (!c.instructors) {
         EXPECT_EQ(matterNamed(QStringLiteral("Dunn Estate")).FirmCode, 0);
+        for (const Contact& p : allRows(ctx.file<Contact>()))
+            EXPECT_TRUE(p.ContactName != QLatin1String("Carl Dunn") || p.CompanyContactCode == 0);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    LeftOut, MatterWithoutItsContactTest,
+    LeftOut, SavedWithoutItsContactTest,
     testing::Values(
         LeftOutCase{"EmptySolicitors",
                     false,
@@ -410,11 +413,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Matter Brown v Smith was saved without its firm: no firm 10 was imported from the Solicitor file",
                      "Matter Dunn Estate was saved without its firm: no firm 11 was imported from the Solicitor file",
                      "Matter Old Matter pre GST was saved without its firm: no firm 10 was imported from the "
-                     "Solicitor file"}},
+                     "Solicitor file",
+                     "Person Zoë Brown was saved without its firm: no firm 10 was imported from the Solicitor file",
+                     "Person Carl Dunn was saved without its firm: no firm 11 was imported from the Solicitor file"}},
         LeftOutCase{"ShortSolicitors",
                     false,
                     1,
-                    {"Matter Dunn Estate was saved without its firm: no firm 11 was imported from the Solicitor file"}},
+                    {"Matter Dunn Estate was saved without its firm: no firm 11 was imported from the Solicitor file",
+                     "Person Carl Dunn was saved without its firm: no firm 11 was imported from the Solicitor file"}},
         LeftOutCase{"ShortInstructors",
                     true,
                     1,
@@ -781,6 +787,39 @@ TEST_F(ImportTest, LinesSharingASequenceNothingReadsAreEachSaved)
         events << c.AdditionalText;
     EXPECT_TRUE(events.contains(QStringLiteral("Second event")) && events.contains(QStringLiteral("Third event")))
         << events.join(u',').toStdString();
+}
+
+// A line equal to another in every field the import reads is a repeat
+// whatever it holds in the fields nothing reads: saved, it would bill the
+// same fee or work twice. It is named with the fields it differs in. A line
+// numbered apart by its own sequence is another record, however alike.
+TEST_F(ImportTest, ALineDifferingOnlyInFieldsNothingReadsIsARepeat)
+{
+    QTemporaryDir dir;
+    ImportPaths paths = fixturePaths();
+    withLines(dir, paths.FEESPATH, "T1\t15 Aug 06\t1,100.00\tN\t100\t5001\t\t\t\t100.00\r\n");
+    withLines(dir, paths.TIMESHEETPATH,
+              "W2\t1 Aug 06\tDrafting advice\t330.00\t\tJS\t\t\t1.5\tH\t100\r\n"
+              "W9\t1 Aug 06\tDrafting advice\t330.00\t\t\t\t\t1.5\tH\t100\r\n");
+    load(paths);
+    ASSERT_TRUE(run->SaveData({}).isOk());
+
+    const QStringList lines = logLines();
+    EXPECT_EQ(lines.filter(QStringLiteral("repeats line")),
+              (QStringList{QStringLiteral("Transaction T1: line 15 repeats line 1 in every field the import reads (it "
+                                          "differs only in TRGST) and was left out"),
+                           QStringLiteral("1 Aug 06\t330.00\tDrafting advice\tWork W2: line 8 repeats line 2 in every "
+                                          "field the import reads (it differs only in WIFEEARNER) and was left out")}))
+        << lines.join(u'\n').toStdString();
+    // One invoice of the fee, the work of W2 once and of W9 on its own, and
+    // the matter in balance.
+    const Matter brown = matterNamed(QStringLiteral("Brown v Smith"));
+    int fees = 0;
+    for (const Invoice& i : allRows(ctx.file<Invoice>()))
+        fees += i.JobCode == brown.JobCode ? 1 : 0;
+    EXPECT_EQ(fees, 1);
+    EXPECT_EQ(brown.UNBILLEDVALUE, money("660"));
+    EXPECT_TRUE(lines.filter(QStringLiteral("\tBrown v Smith\t")).isEmpty()) << lines.join(u'\n').toStdString();
 }
 
 // A transaction, account or cheque sequence is what other lines name: a

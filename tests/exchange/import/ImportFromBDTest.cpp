@@ -106,6 +106,8 @@ TEST(ImportFromBDTest, AKilledOrUnsavedImportLeavesNoDataFile)
 
 TEST(ImportFromBDTest, CancellingTheNewDataFileEndsTheRunWithNothingWritten)
 {
+    // A window closed by an earlier test of this process keeps its paths there.
+    QFile::remove(paths::iniFile(QStringLiteral("Importer.ini")));
     prompts().answerFile({});
     startImporterRun();
     EXPECT_FALSE(prompts().unansweredLeft());
