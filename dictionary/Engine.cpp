@@ -436,8 +436,30 @@ struct Namer {
     QByteArray sql;
 };
 
-// Every table that names rows of `parent` by `column` through a value check
-// and has such an index, each stored table once.
+// Whether a declaration of the parent's stored table keeps its rows from
+// being deleted while a row of `child` names one by `childColumn`
+// (restricted, or deleted with it): a number such a row names was never
+// deleted by a station, so where its parent is missing an older program
+// left it so.
+bool deleteFollows(const void* parent, int column, const TableDef& child, const QString& childColumn)
+{
+    for (const TableDef* d : allTables()) {
+        if (storedIdentity(*d) != parent)
+            continue;
+        for (const TableDef::Relation& r : d->relations()) {
+            const TableDef* c = resolve(r.child);
+            if (r.onDelete != Rule::None && c && storedIdentity(*c) == storedIdentity(child) && r.link.size() == 1
+                && r.link.front().first == column
+                && r.link.front().second.compare(childColumn, Qt::CaseInsensitive) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Every table that names rows of `parent` by `column` through a value check,
+// whose rows the parent's delete follows, and that has such an index; each
+// stored table once.
 const std::vector<Namer>& namersOf(const TableDef& parent, int column)
 {
     static std::mutex lock;
@@ -458,8 +480,10 @@ const std::vector<Namer>& namersOf(const TableDef& parent, int column)
             if (check.kind != CheckDecl::Kind::InTable || !parentOf(check, p, pcol) || storedIdentity(*p) != identity
                 || pcol != column)
                 continue;
-            const QString name =
-                QString(t->stored() + QLatin1Char('.') + t->columns()[check.column].name).toCaseFolded();
+            const QString& childColumn = t->columns()[check.column].name;
+            const QString name = QString(t->stored() + QLatin1Char('.') + childColumn).toCaseFolded();
+            if (seen.contains(name) || !deleteFollows(identity, column, *t, childColumn))
+                continue;
             for (const TableDef::Key& k : t->keys()) {
                 if (k.columns.front() != check.column || seen.contains(name))
                     continue;

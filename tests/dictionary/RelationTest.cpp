@@ -510,6 +510,23 @@ TEST_F(RelationTest, ANumberAStoredRowNamesIsCarriedOverIntoANewRow)
     refused = newTask(88887);
     EXPECT_EQ(refused.message, missing.arg(88887));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Tasks WHERE JobCode IN (77777, 88887)")), 0);
+
+    // A credit does not keep its firm from being deleted, so a firm it still
+    // names that a station deleted is not carried into a new row.
+    Contact firm = ctx.file<Contact>().prime();
+    firm.ContactType = 1;
+    ASSERT_TRUE(isOk(ctx.file<Contact>().insert(firm)));
+    ReceiptAllocation held = ctx.file<ReceiptAllocation>().prime();
+    held.ReceiptCode = 43;
+    held.FirmCode = firm.ContactCode;
+    ASSERT_TRUE(isOk(ctx.file<ReceiptAllocation>().insert(held)));
+    ASSERT_TRUE(isOk(ctx.relate<Contact>().remove(firm)));
+    payer.zRow = {};
+    payer.IncomeCode = 0;
+    payer.FirmCode = firm.ContactCode;
+    EXPECT_EQ(ctx.file<Income>().insert(payer).message,
+              QStringLiteral("Contact %1 no longer exists: another station may have deleted it. Nothing was saved.")
+                  .arg(firm.ContactCode));
 }
 
 // Inside the caller's transaction the refusal is the caller's to act on: the
