@@ -456,6 +456,7 @@ Status Connection::reopenAll()
         }
         c->m_walExpected = c->m_wal && fileExists(c->m_walPath);
         c->forgetFacts();
+        c->carried.clear();
     }
     if (!failure)
         return failure;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <QByteArray>
@@ -127,6 +128,11 @@ public:
         found.clear();
         highest.clear();
     }
+    // Parent numbers (table, column, value) that a row updated or deleted in
+    // the open transaction named: a row written again with one (a row moved
+    // by a delete and an insert, a remainder split off) carries it over, as
+    // an update keeping it does. Kept to the end of the outermost transaction.
+    std::unordered_set<FactKey, FactKeyHash> carried;
 
     // Whether the file keeps its record of row ids used (schema::kRowIdsUsed):
     // -1 not asked yet. A connection the conversion lends may lack it.

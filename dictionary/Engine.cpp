@@ -5,6 +5,7 @@
 #include <optional>
 
 #include <QHash>
+#include <QSet>
 #include <unordered_map>
 
 #include "dictionary/Connection.h"
@@ -416,6 +417,164 @@ Status linkOf(const TableDef& parent, const TableDef::Relation& rel, const void*
     return Status::ok();
 }
 
+// The parent table and column a value check looks in; false when the
+// declaration names no such table or field.
+bool parentOf(const TableDef::Check& check, const TableDef*& parent, int& column)
+{
+    const TableDef* other = resolve(check.table);
+    if (!other)
+        return false;
+    parent = &other->main();
+    column = parent->columnIndex(check.tableField);
+    return column >= 0;
+}
+
+// A statement asking whether any row of a table names a parent's number,
+// through an index that leads with the naming column.
+struct Namer {
+    const TableDef* table;
+    QByteArray sql;
+};
+
+// Whether a declaration of the parent's stored table keeps its rows from
+// being deleted while a row of `child` names one by `childColumn`
+// (restricted, or deleted with it): a number such a row names was never
+// deleted by a station, so where its parent is missing an older program
+// left it so.
+bool deleteFollows(const void* parent, int column, const TableDef& child, const QString& childColumn)
+{
+    for (const TableDef* d : allTables()) {
+        if (storedIdentity(*d) != parent)
+            continue;
+        for (const TableDef::Relation& r : d->relations()) {
+            const TableDef* c = resolve(r.child);
+            if (r.onDelete != Rule::None && c && storedIdentity(*c) == storedIdentity(child) && r.link.size() == 1
+                && r.link.front().first == column
+                && r.link.front().second.compare(childColumn, Qt::CaseInsensitive) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Every table that names rows of `parent` by `column` through a value check,
+// whose rows the parent's delete follows, and that has such an index; each
+// stored table once.
+const std::vector<Namer>& namersOf(const TableDef& parent, int column)
+{
+    static std::mutex lock;
+    static std::unordered_map<const void*, std::unordered_map<int, std::vector<Namer>>> cache;
+    const void* identity = storedIdentity(parent);
+    std::lock_guard g(lock);
+    auto& byColumn = cache[identity];
+    if (auto it = byColumn.find(column); it != byColumn.end())
+        return it->second;
+    std::vector<Namer>& out = byColumn[column];
+    QSet<QString> seen;
+    for (const TableDef* t : allTables()) {
+        if (t->aliasOf())
+            continue;
+        for (const TableDef::Check& check : t->checks()) {
+            const TableDef* p = nullptr;
+            int pcol = -1;
+            if (check.kind != CheckDecl::Kind::InTable || !parentOf(check, p, pcol) || storedIdentity(*p) != identity
+                || pcol != column)
+                continue;
+            const QString& childColumn = t->columns()[check.column].name;
+            const QString name = QString(t->stored() + QLatin1Char('.') + childColumn).toCaseFolded();
+            if (seen.contains(name) || !deleteFollows(identity, column, *t, childColumn))
+                continue;
+            for (const TableDef::Key& k : t->keys()) {
+                if (k.columns.front() != check.column || seen.contains(name))
+                    continue;
+                seen.insert(name);
+                QByteArray text =
+                    "SELECT 1 FROM " + sql::quoted(t->stored()) + " WHERE " + schema::keyTerm(*t, k, 0) + "=?1";
+                // An optional key is searched only where its condition is named.
+                if (k.opt)
+                    text += " AND " + schema::optCondition(*t, k);
+                out.push_back({t, text + " LIMIT 1"});
+            }
+        }
+    }
+    return out;
+}
+
+// Whether a stored row names `value` as the parent's number: a row written
+// again with it carries over what an older program may have left, whether
+// or not the parent is there.
+Status namedByAStoredRow(ThreadContext& ctx, const TableDef& parent, int column, const FieldValue& value, bool& named)
+{
+    named = false;
+    for (const Namer& n : namersOf(parent, column)) {
+        Status s;
+        Connection* c = ctx.connection(n.table, &s);
+        if (!c)
+            return s;
+        Stmt st = c->prepare(n.sql, &s);
+        if (!st)
+            return s;
+        if (s = sql::bindValue(st.get(), 1, parent.columns()[column], value); !s)
+            return s;
+        const int rc = sqlite3_step(st.get());
+        if (rc == SQLITE_ROW) {
+            named = true;
+            return Status::ok();
+        }
+        if (rc != SQLITE_DONE)
+            return sqlStatus(*c, *n.table, rc);
+    }
+    return Status::ok();
+}
+
+// A parent number the writing transaction found missing: passed when a row
+// of this transaction or a stored row names it (a number carried over), else
+// refused, saying whether a station deleted it or the file never had it.
+Status missingParent(ThreadContext& ctx, Connection& oc, const TableDef& om, int ocol, const TableDef::Check& check,
+                     const FieldValue& v)
+{
+    Connection::FactKey fact;
+    if (factKey(storedIdentity(om), ocol, {v}, fact) && oc.carried.count(fact))
+        return Status::ok();
+    bool named = false;
+    if (Status s = namedByAStoredRow(ctx, om, ocol, v, named); !s || named)
+        return s;
+    // A never-reused number at or below the highest deleted was a row that a
+    // station deleted; any other is one the file never had.
+    for (int k = 0; k < int(om.keys().size()); ++k) {
+        const TableDef::Key& key = om.keys()[k];
+        if (!key.neverReused || key.columns.size() != 1 || key.columns.front() != ocol)
+            continue;
+        int64_t highest = 0;
+        if (Status s = highestNumberUsed(oc, om, k, highest); !s)
+            return s;
+        if (v.isInteger() && v.integer() <= highest)
+            return FileErrors::parentGone(check.table, v.toDisplay());
+        return FileErrors::parentMissing(check.table, v.toDisplay());
+    }
+    return FileErrors::parentGone(check.table, v.toDisplay());
+}
+
+// Notes the parent numbers a row named before it is updated or deleted, on
+// the connection of each parent (see Connection::carried).
+void noteCarried(ThreadContext& ctx, const TableDef& m, const void* stored, const void* rec)
+{
+    for (const TableDef::Check& check : m.checks()) {
+        if (check.kind != CheckDecl::Kind::InTable || !check.noneAllowed)
+            continue;
+        const TableDef::Column& col = m.columns()[check.column];
+        if (sql::isBlank(col, stored) || (rec && sql::fieldValue(col, rec) == sql::fieldValue(col, stored)))
+            continue;
+        const TableDef* p = nullptr;
+        int pcol = -1;
+        Connection::FactKey fact;
+        if (!parentOf(check, p, pcol) || !factKey(storedIdentity(*p), pcol, {sql::fieldValue(col, stored)}, fact))
+            continue;
+        if (Connection* pc = ctx.connection(p); pc && pc->inTransaction())
+            pc->carried.insert(fact);
+    }
+}
+
 Status checkValue(ThreadContext& ctx, const TableDef& m, const TableDef::Check& check, const void* rec,
                   const void* stored)
 {
@@ -476,8 +635,8 @@ Status checkValue(ThreadContext& ctx, const TableDef& m, const TableDef::Check& 
         if (Status s = idsWhere(ctx, om, {ocol}, {v}, ids, true); !s)
             return s;
         if (ids.empty())
-            return check.noneAllowed ? FileErrors::parentGone(check.table, v.toDisplay())
-                                     : FileErrors::valueNotInTable(name(), check.table);
+            return check.noneAllowed && oc ? missingParent(ctx, *oc, om, ocol, check, v)
+                                           : FileErrors::valueNotInTable(name(), check.table);
         if (cacheable)
             oc->found.emplace(fact, 1);
         return Status::ok();
@@ -718,6 +877,7 @@ Status update(ThreadContext& ctx, const TableDef& t, void* rec, const void* asSt
         }
     }
     meta.version += 1;
+    noteCarried(ctx, m, stored, rec);
 
     if (h.afterUpdate)
         if (s = h.afterUpdate(tx, stored, rec); !s)
@@ -773,6 +933,7 @@ Status remove(ThreadContext& ctx, const TableDef& t, const void* rec)
         return s;
     if (s = noteDeletedNumbers(c, m, stored.get()); !s)
         return s;
+    noteCarried(ctx, m, stored.get(), nullptr);
     if (h.afterDelete)
         if (s = h.afterDelete(tx, stored.get()); !s)
             return s;

@@ -158,6 +158,14 @@ Status parentGone(const QString& tableLabel, const QString& value)
                             .arg(tableLabel, value));
 }
 
+Status parentMissing(const QString& tableLabel, const QString& value)
+{
+    return Status::fail(Code::NotFound, QStringLiteral("Record Not Found"),
+                        QStringLiteral("%1 %2 is not in the data file, and no station deleted it: choose a %3 from "
+                                       "the list, or add the %3 again and choose it. Nothing was saved.")
+                            .arg(tableLabel, value, tableLabel.toLower()));
+}
+
 Status valueTooLow(const QString& fieldName, const QString& bound)
 {
     return Status::fail(Code::Invalid, QStringLiteral("Range Error"),

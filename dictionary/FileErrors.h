@@ -41,6 +41,9 @@ Status valueNotInTable(const QString& fieldName, const QString& tableLabel);
 // A row naming a parent that is not there (deleted by another station since
 // the row was made): "Matter 45 no longer exists".
 Status parentGone(const QString& tableLabel, const QString& value);
+// A row newly naming a parent number that no row of the file has (one an
+// older program left elsewhere, or a number typed): says so and what to do.
+Status parentMissing(const QString& tableLabel, const QString& value);
 Status valueTooLow(const QString& fieldName, const QString& bound);
 Status tooLong(const QString& fieldName, int characters);
 Status tooLarge(const QString& fieldName);

@@ -230,6 +230,7 @@ Status WriteTransaction::commit()
     c.frames.pop_back();
     c.broken = false;
     c.forgetFacts();
+    c.carried.clear();
     m_open = false;
     endHold();
     for (const QString& word : std::as_const(done.notices))
@@ -267,6 +268,8 @@ void WriteTransaction::rollback()
             c.exec("ROLLBACK");
         c.broken = false;
     }
+    if (m_depth == 0)
+        c.carried.clear();
     c.frames.pop_back();
     m_open = false;
     endHold();

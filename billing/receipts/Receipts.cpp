@@ -80,6 +80,50 @@ Decimal taxRate(ThreadContext& ctx)
     return sys ? sys->TAXRATE : zero();
 }
 
+// The draft takes the firm `now` names, read inside the save: the answer
+// says what changed (Changed), or is the failed read.
+Status takeMattersFirm(ThreadContext& ctx, ReceiptDraft& d, const Matter& now)
+{
+    auto& contacts = ctx.file<Contact>();
+    std::optional<Contact> was, firm;
+    if (Status s = contacts.fetch(was, Contact::CodeKey, {d.matter.FirmCode}); !s)
+        return s;
+    if (Status s = contacts.fetch(firm, Contact::CodeKey, {now.FirmCode}); !s)
+        return s;
+    const QString oldName = QLatin1Char('"') + d.firm.ContactName.trimmed() + QLatin1Char('"');
+    const QString newName = firm ? QLatin1Char('"') + firm->ContactName.trimmed() + QLatin1Char('"')
+                                 : QStringLiteral("number %1, which is not in the data file").arg(now.FirmCode);
+    QString text = was ? QStringLiteral("Another station changed the firm of matter %1 from %2 to %3.")
+                             .arg(now.ShortName.trimmed(), oldName, newName)
+                       : QStringLiteral("Another station deleted %2, the firm of matter %1 when this receipt was "
+                                        "begun; the matter's firm is now %3.")
+                             .arg(now.ShortName.trimmed(), oldName, newName);
+    text += QStringLiteral("|Nothing was saved. The receipt stays in the form for the matter's firm as it is now; "
+                           "check it and Save again.");
+    d.matter = now;
+    d.firm = firm ? *firm : Contact{};
+    d.firm.ContactCode = now.FirmCode;
+    d.income.FirmCode = now.FirmCode;
+    return Status::fail(Status::Code::Changed, QStringLiteral("Firm Changed"), text);
+}
+
+// The list of every invoice of the firm read again, each amount typed kept
+// where its invoice is still listed.
+void reloadKeepingTyped(ThreadContext& ctx, ReceiptDraft& d)
+{
+    std::vector<std::pair<int32_t, Decimal>> typed;
+    for (const ReceiptAllocationEntry& e : d.entries)
+        if (!e.AmountApplied.isZero())
+            typed.emplace_back(e.InvoiceCode, e.AmountApplied);
+    if (!LoadAllocationList(ctx, d))
+        return;
+    for (ReceiptAllocationEntry& e : d.entries)
+        for (const auto& [code, amount] : typed)
+            if (e.InvoiceCode == code)
+                e.AmountApplied = std::min(amount, e.AmountRemaining);
+    CalculateReceiptGST(ctx, d);
+}
+
 } // namespace
 
 bool openReceiptDraft(ThreadContext& ctx, int32_t jobCode, ReceiptDraft& d)
@@ -378,6 +422,16 @@ ReceiptSaveResult writeReceipt(ThreadContext& ctx, ReceiptDraft& d, CreditHolder
             showStatus(s);
             return {};
         }
+        // Its firm may have been changed (and the old one deleted) since: the
+        // receipt and a firm credit follow the firm the matter has now.
+        if (now->FirmCode != d.matter.FirmCode) {
+            const Status told = takeMattersFirm(ctx, d, *now);
+            tx.rollback();
+            showStatus(told);
+            if (told.code == Status::Code::Changed && d.showWhat == 1)
+                reloadKeepingTyped(ctx, d);
+            return {Outcome::FirmChanged};
+        }
     }
     // Taken afresh when the user kept the number shown: another user may
     // have used it meanwhile.
@@ -400,7 +454,9 @@ ReceiptSaveResult writeReceipt(ThreadContext& ctx, ReceiptDraft& d, CreditHolder
         r.ReceiptCode = inc.IncomeCode;
         r.AllocationCode = 0;
         if (const Status s = rows.insert(r); !s) {
-            showMessage({}, kAddAllocationFailed);
+            // What refused the row is told with it: a contact or matter
+            // missing says which.
+            showMessage(s.title, s.message + QStringLiteral("||") + kAddAllocationFailed, Icon::Exclamation);
             return false;
         }
         return true;

@@ -79,10 +79,11 @@ bool CalculateReceiptGST(ThreadContext& ctx, ReceiptDraft& d);
 
 struct ReceiptSaveResult {
     enum class Outcome {
-        Saved,     // committed; receiptCode is the number it got
-        FixNumber, // the number is refused: focus to it
-        Reload,    // an invoice was paid meanwhile: the list is reloaded
-        StayOpen,  // any other refusal or a "No"
+        Saved,       // committed; receiptCode is the number it got
+        FixNumber,   // the number is refused: focus to it
+        Reload,      // an invoice was paid meanwhile: the list is reloaded
+        StayOpen,    // any other refusal or a "No"
+        FirmChanged, // the matter's firm changed meanwhile: the draft has the new one
     };
     Outcome outcome = Outcome::StayOpen;
     int32_t receiptCode = 0;

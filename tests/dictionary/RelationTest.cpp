@@ -384,6 +384,151 @@ TEST_F(RelationTest, ARowNamesOnlyAContactThatExists)
     }
 }
 
+// A contact or matter number that a stored row already names is carried
+// over into a new row, whether or not its parent is there (rows an older
+// program left): a row moved by a delete and an insert, a number copied from
+// another table, a remainder split off a row that stops naming it. Only a
+// number newly chosen is refused, and the refusal says that the file never
+// had it; a number the transaction only carried is forgotten with it.
+TEST_F(RelationTest, ANumberAStoredRowNamesIsCarriedOverIntoANewRow)
+{
+    const auto older = [this](const QString& sql) {
+        ASSERT_EQ(ctx.connection(nullptr)->exec(sql.toUtf8()), SQLITE_OK) << sql.toStdString();
+    };
+    const int32_t job = addMatter().JobCode;
+    addMatterContact(job, 5);
+    older(QStringLiteral("UPDATE MatterContact SET PERSONCODE=99999 WHERE JobCode=%1").arg(job));
+    const int32_t firmless = addMatter().JobCode;
+    older(QStringLiteral("UPDATE Matter SET FirmCode=99998 WHERE JobCode=%1").arg(firmless));
+    const auto credit = [this, &older](int32_t receipt, const char* column, int32_t code) {
+        ReceiptAllocation a = ctx.file<ReceiptAllocation>().prime();
+        a.ReceiptCode = receipt;
+        a.Amount = Decimal(int64_t{50000}, 2);
+        EXPECT_TRUE(ctx.file<ReceiptAllocation>().insert(a));
+        older(QStringLiteral("UPDATE ReceiptAllocation SET \"%1\"=%2 WHERE AllocationCode=%3")
+                  .arg(QString::fromUtf8(column))
+                  .arg(code)
+                  .arg(a.AllocationCode));
+        return *test::fetched(ctx.file<ReceiptAllocation>(), ReceiptAllocation::ReceiptAllocationKey,
+                              {a.ReceiptCode, a.AllocationCode});
+    };
+    const ReceiptAllocation firmCredit = credit(41, "FirmCode", 99997);
+    const ReceiptAllocation matterCredit = credit(42, "JobCode", 88888);
+    addTask(job);
+    older(QStringLiteral("UPDATE Tasks SET JobCode=88887"));
+
+    // Splits `held` into 100.00 paid to invoice `invoice` and the rest kept
+    // under the number it named.
+    const auto splitOff = [this](ReceiptAllocation held, int32_t invoice) -> Status {
+        ReceiptAllocation rest = held;
+        held.InvoiceCode = invoice;
+        held.JobCode = held.FirmCode = 0;
+        held.Amount = Decimal(int64_t{10000}, 2);
+        if (Status s = ctx.file<ReceiptAllocation>().update(held); !s)
+            return s;
+        rest.zRow = {};
+        rest.AllocationCode = 0;
+        rest.Amount = Decimal(int64_t{40000}, 2);
+        return ctx.file<ReceiptAllocation>().insert(rest);
+    };
+    struct Case {
+        const char* what;
+        std::function<Status()> write;
+    };
+    const Case cases[] = {
+        {"a correspondent moved",
+         [&] {
+             MatterContact row =
+                 *test::fetched(ctx.file<MatterContact>(), MatterContact::PersonMatterKey, {99999, job, 0});
+             if (Status s = ctx.file<MatterContact>().remove(row); !s)
+                 return s;
+             row.zRow = {};
+             row.Order += 1;
+             return ctx.file<MatterContact>().insert(row);
+         }},
+        {"a matter's firm copied into income",
+         [&] {
+             Income in = ctx.file<Income>().prime();
+             in.IncomeClass = QStringLiteral("Write Off");
+             in.FirmCode = test::fetched(ctx.file<Matter>(), Matter::CodeKey, {firmless})->FirmCode;
+             return ctx.file<Income>().insert(in);
+         }},
+        {"a firm's credit split", [&] { return splitOff(firmCredit, 1); }},
+        {"a matter's credit split", [&] { return splitOff(matterCredit, 2); }},
+        {"a task's matter copied into a new task",
+         [&] {
+             Tasks t = ctx.file<Tasks>().prime();
+             t.JobCode = 88887;
+             return ctx.file<Tasks>().insert(t);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteTransaction tx(ctx);
+        const Status s = c.write();
+        EXPECT_TRUE(isOk(s));
+        EXPECT_TRUE(isOk(tx.commit()));
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT \"Order\" FROM MatterContact WHERE PERSONCODE=99999")), 2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Income WHERE FirmCode=99998")), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT SUM(Amount) FROM ReceiptAllocation WHERE FirmCode=99997")), 40000);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT SUM(Amount) FROM ReceiptAllocation WHERE JobCode=88888")), 40000);
+
+    // Newly chosen: a number no row names, which no station deleted.
+    const auto newTask = [this](int32_t jobCode) {
+        Tasks t = ctx.file<Tasks>().prime();
+        t.JobCode = jobCode;
+        return ctx.file<Tasks>().insert(t);
+    };
+    const QString missing = QStringLiteral(
+        "Matter %1 is not in the data file, and no station deleted it: choose a matter from the list, or add the "
+        "matter again and choose it. Nothing was saved.");
+    Status refused = newTask(77777);
+    EXPECT_EQ(refused.code, Status::Code::NotFound);
+    EXPECT_EQ(refused.message, missing.arg(77777));
+    Income payer = ctx.file<Income>().prime();
+    payer.IncomeClass = QStringLiteral("Receipt");
+    payer.FirmCode = 77776;
+    EXPECT_TRUE(ctx.file<Income>().insert(payer).message.startsWith(
+        QStringLiteral("Contact 77776 is not in the data file, and no station deleted it")));
+
+    // Its last rows deleted, a number is carried no more once the
+    // transaction that deleted them has ended.
+    {
+        WriteTransaction tx(ctx);
+        for (const Tasks& t : test::rowsOf(ctx.file<Tasks>(), Tasks::MatterDateKey, {88887}))
+            ASSERT_TRUE(isOk(ctx.file<Tasks>().remove(t)));
+        ASSERT_TRUE(isOk(newTask(88887)));
+        ASSERT_TRUE(isOk(tx.commit()));
+    }
+    {
+        WriteTransaction tx(ctx);
+        for (const Tasks& t : test::rowsOf(ctx.file<Tasks>(), Tasks::MatterDateKey, {88887}))
+            ASSERT_TRUE(isOk(ctx.file<Tasks>().remove(t)));
+        ASSERT_TRUE(isOk(tx.commit()));
+    }
+    refused = newTask(88887);
+    EXPECT_EQ(refused.message, missing.arg(88887));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Tasks WHERE JobCode IN (77777, 88887)")), 0);
+
+    // A credit does not keep its firm from being deleted, so a firm it still
+    // names that a station deleted is not carried into a new row.
+    Contact firm = ctx.file<Contact>().prime();
+    firm.ContactType = 1;
+    ASSERT_TRUE(isOk(ctx.file<Contact>().insert(firm)));
+    ReceiptAllocation held = ctx.file<ReceiptAllocation>().prime();
+    held.ReceiptCode = 43;
+    held.FirmCode = firm.ContactCode;
+    ASSERT_TRUE(isOk(ctx.file<ReceiptAllocation>().insert(held)));
+    ASSERT_TRUE(isOk(ctx.relate<Contact>().remove(firm)));
+    payer.zRow = {};
+    payer.IncomeCode = 0;
+    payer.FirmCode = firm.ContactCode;
+    EXPECT_EQ(ctx.file<Income>().insert(payer).message,
+              QStringLiteral("Contact %1 no longer exists: another station may have deleted it. Nothing was saved.")
+                  .arg(firm.ContactCode));
+}
+
 // Inside the caller's transaction the refusal is the caller's to act on: the
 // cascaded rows are back at once and the caller's own writes stay.
 TEST_F(RelationTest, ARefusedDeleteInsideATransactionLeavesTheCallerDeciding)

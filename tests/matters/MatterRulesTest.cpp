@@ -3,7 +3,9 @@
 #include <functional>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include "dictionary/Connection.h"
 #include "dictionary/TableNames.h"
 #include "dictionary/WriteTransaction.h"
 #include "matters/MatterContactSet.h"
@@ -360,6 +362,24 @@ TEST_F(MatterContactSetTest, MovesStopAtTheEndsOfTheirRole)
     EXPECT_EQ(set.move(MatterRole::Plaintiff, 1, true), MatterContactSet::Move::Nothing);
     EXPECT_EQ(set.move(MatterRole::Plaintiff, 1, false), MatterContactSet::Move::Nothing);
     EXPECT_FALSE(set.isChanged());
+}
+
+// A correspondent row an older program left naming a contact that is not
+// there is moved like any other: the rows are reordered and saved.
+TEST_F(MatterContactSetTest, ARowNamingAMissingContactIsReorderedAndSaved)
+{
+    link(job, code(3), MatterRole::Correspondent, 4);
+    ASSERT_EQ(ctx->connection(nullptr)->exec(
+                  QStringLiteral("UPDATE \"MatterContact\" SET \"PERSONCODE\"=99999 WHERE \"PERSONCODE\"=%1")
+                      .arg(code(3))
+                      .toUtf8()),
+              SQLITE_OK);
+    MatterContactSet set;
+    ASSERT_TRUE(set.load(*ctx, job));
+    ASSERT_EQ(set.move(MatterRole::Correspondent, 3, false), MatterContactSet::Move::Moved); // Cath below it
+    const Status s = save(set);
+    ASSERT_TRUE(s.isOk()) << s.message.toStdString();
+    EXPECT_EQ(linked(job, MatterRole::Correspondent), (std::vector<int32_t>{code(0), code(1), 99999, code(2)}));
 }
 
 TEST_F(MatterContactSetTest, AFailedSaveWritesNothing)

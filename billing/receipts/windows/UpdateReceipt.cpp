@@ -217,7 +217,7 @@ void UpdateReceiptWindow::build(bool view)
         return;
     }
     setSecurityArea(Area::ReceiveMoney, Right::Create);
-    m_firm->setText(m_firm->text() + QLatin1Char(' ') + doubledAmpersands(m_draft.firm.ContactName.trimmed()));
+    showFirm();
     m_matter->setText(m_matter->text() + QLatin1Char(' ') + doubledAmpersands(m_draft.matter.ShortName.trimmed()));
     m_matter->setChecked(true);
     QStringList payors;
@@ -238,6 +238,13 @@ void UpdateReceiptWindow::build(bool view)
     connect(m_selectAccount, &QPushButton::clicked, this, [this] { chooseAccount(); });
     connect(m_list, &QTableWidget::itemSelectionChanged, this, [this] { rowSelected(); });
     offerCopyPastePopup(this);
+}
+
+void UpdateReceiptWindow::showFirm()
+{
+    m_firmName->setText(m_draft.firm.ContactName.trimmed());
+    m_firm->setText(QStringLiteral("Show all invoices for firm : ")
+                    + doubledAmpersands(m_draft.firm.ContactName.trimmed()));
 }
 
 void UpdateReceiptWindow::showList()
@@ -401,6 +408,11 @@ void UpdateReceiptWindow::save()
         showAmounts();
         break;
     case Outcome::StayOpen: showAmounts(); break;
+    case Outcome::FirmChanged:
+        showFirm();
+        showList();
+        showAmounts();
+        break;
     }
 }
 

@@ -68,6 +68,7 @@ public:
 
 private:
     void build(bool view);
+    void showFirm();
     void showList();
     void showAmounts();
     void showBankAccount();

@@ -311,6 +311,40 @@ TEST_F(InvoiceChangesTest, WriteOffPostsToBadDebtAndRemovalUndoesIt)
     }
 }
 
+// A matter whose firm an older program left missing still has its invoices
+// written off: the write-off keeps the firm number the matter holds.
+TEST_F(InvoiceChangesTest, AWriteOffOnAMatterWhoseFirmIsMissingIsWritten)
+{
+    const int32_t job = addMatter(GST::Exclusive);
+    const int32_t inv = issue(job, 10000, 1000);
+    exec(QStringLiteral("UPDATE \"Matter\" SET \"FirmCode\" = 99999 WHERE \"JobCode\" = ?1"), job);
+    ScopedPromptRecorder rec;
+    ASSERT_TRUE(writeOffInvoice(*ctx, inv, cents(1000))) << rec->shown().join(u'\n').toStdString();
+    EXPECT_EQ(invoice(inv).AmountOutstanding, cents(10000));
+    EXPECT_EQ(count("Income", QStringLiteral("\"FirmCode\" = ?1"), 99999), 1);
+    expectReceivedMatchesSQL(job);
+}
+
+// An invoice an older program left naming a matter that is not there is
+// still removed: its receipt becomes a credit of the matter number the
+// invoice names, as the removal does for any invoice.
+TEST_F(InvoiceChangesTest, RemovalOfAnInvoiceNamingAMissingMatterKeepsItsReceiptAsCredit)
+{
+    const int32_t job = addMatter(GST::Exclusive);
+    const int32_t inv = issue(job, 10000, 1000);
+    const int32_t receipt = receive(job, 5000, CreditHolder::None);
+    exec(QStringLiteral("UPDATE \"Invoice\" SET \"JobCode\" = 88888 WHERE \"InvoiceCode\" = ?1"), inv);
+    ScopedPromptRecorder rec;
+    rec->answer(Button::Yes);
+    rec->answer(Button::Yes);
+    ASSERT_TRUE(RemoveInvoice(*ctx, inv)) << rec->shown().join(u'\n').toStdString();
+    EXPECT_EQ(count("Invoice", QStringLiteral("\"InvoiceCode\" = ?1"), inv), 0);
+    EXPECT_EQ(sql(QStringLiteral("SELECT \"Amount\" FROM \"ReceiptAllocation\" WHERE \"ReceiptCode\" = ?1 AND "
+                                 "\"InvoiceCode\" = 0 AND \"JobCode\" = 88888"),
+                  receipt),
+              5000);
+}
+
 // A journal that cannot be read while a write-off is undone is not taken for
 // a write-off without an entry: the removal is refused with the file error
 // and every table stays as it was.

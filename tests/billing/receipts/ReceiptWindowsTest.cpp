@@ -151,6 +151,67 @@ TEST_F(ReceiptWindowsTest, ANewReceiptOfAUserDeletedElsewhereWritesNothing)
     EXPECT_TRUE(GlobalSecurity().SignedOff());
 }
 
+// Another station gives the matter another firm and deletes the one the
+// form shows while a receipt is typed: Save names the change and keeps the
+// form open on the firm the matter has now, and the next Save keeps the
+// receipt's credit for that firm.
+TEST_F(ReceiptWindowsTest, AFirmChangedAndDeletedMeanwhileIsShownAndTheNextSaveUsesIt)
+{
+    const auto addFirm = [](ThreadContext& on, const char* name) {
+        Contact f = on.file<Contact>().prime();
+        f.ContactType = 1;
+        f.ContactName = QString::fromLatin1(name);
+        EXPECT_TRUE(on.file<Contact>().insert(f));
+        return f;
+    };
+    const int32_t job = addMatter(GST::Exclusive);
+    const Contact opened = addFirm(*ctx, "Credit Firm Pty");
+    Matter m = matter(job);
+    m.FirmCode = opened.ContactCode;
+    ASSERT_TRUE(ctx->file<Matter>().update(m));
+    int32_t now = 0;
+    whenShown<UpdateReceiptWindow>([&](UpdateReceiptWindow& w) {
+        EXPECT_TRUE(w.firmOption()->text().endsWith(QStringLiteral("Credit Firm Pty")));
+        w.amountField()->setValue(cents(75000));
+        w.amountAccepted();
+        {
+            ThreadContext other;
+            now = addFirm(other, "Other Firm Pty").ContactCode;
+            Matter theirs = matter(job);
+            theirs.FirmCode = now;
+            EXPECT_TRUE(other.file<Matter>().update(theirs));
+            EXPECT_TRUE(other.relate<Contact>().remove(opened));
+        }
+        prompts().clear();
+        prompts().answer(Button::Yes); // keep it as a credit
+        prompts().answer(2);           // of the firm
+        w.save();
+        EXPECT_TRUE(prompts().shown().filter(QStringLiteral("Firm Changed|")).size() == 1)
+            << prompts().shown().join(u'\n').toStdString();
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_TRUE(w.firmOption()->text().endsWith(QStringLiteral("Other Firm Pty")));
+        EXPECT_EQ(w.amountField()->value(), cents(75000));
+        prompts().answer(Button::Yes);
+        prompts().answer(2);
+        prompts().answer(Button::No); // no print
+        w.save();
+        if (w.isVisible()) {
+            ADD_FAILURE() << "the second Save was refused: " << prompts().shown().join(u'\n').toStdString();
+            prompts().answer(Button::Yes); // the typed receipt is given up
+            w.TakeCancelled();
+        }
+    });
+    ASSERT_EQ(start(Request::Insert, job), StartResult::Opened);
+    settle();
+    const int64_t receipt = sql(QStringLiteral("SELECT MAX(\"IncomeCode\") FROM \"Income\""));
+    EXPECT_EQ(sql(QStringLiteral("SELECT \"FirmCode\" FROM \"Income\" WHERE \"IncomeCode\" = ?1"), receipt), now);
+    EXPECT_EQ(sql(QStringLiteral("SELECT \"Amount\" FROM \"ReceiptAllocation\" WHERE \"ReceiptCode\" = ?1 AND "
+                                 "\"FirmCode\" = %1")
+                      .arg(now),
+                  receipt),
+              75000);
+}
+
 // The payor box offers every contact, the inactive ones first, in the order
 // of their key (letter case aside), trimmed, with nothing typed in it.
 TEST_F(ReceiptWindowsTest, ThePayorBoxOffersEveryContactInTheOrderOfItsKey)

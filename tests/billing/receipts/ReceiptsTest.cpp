@@ -355,6 +355,74 @@ TEST_F(ReceiptsTest, AReceiptForAMatterDeletedMeanwhileIsRefusedByName)
     EXPECT_EQ(d.amountReceived, cents(75000)); // what was typed is still in the form
 }
 
+// Another station gives the matter another firm and deletes the one the
+// form opened with while the receipt is typed: Save names the change and
+// writes nothing, the form takes the matter's firm as it is now, and the next
+// Save keeps the credit for that firm or for the matter.
+TEST_F(ReceiptsTest, AReceiptFollowsTheMattersFirmChangedAndDeletedMeanwhile)
+{
+    struct Case {
+        const char* what;
+        int holder; // 1 matter, 2 firm
+    };
+    for (const Case c : {Case{"kept for the matter", 1}, Case{"kept for the firm", 2}}) {
+        SCOPED_TRACE(c.what);
+        const auto addFirm = [](ThreadContext& on, const QString& name) {
+            Contact f = on.file<Contact>().prime();
+            f.ContactType = 1;
+            f.ContactName = name;
+            EXPECT_TRUE(on.file<Contact>().insert(f));
+            return f;
+        };
+        const int32_t job = addMatter(GST::Exclusive);
+        const Contact opened = addFirm(*ctx, QStringLiteral("Credit Firm %1").arg(c.holder));
+        Matter m = matter(job);
+        m.FirmCode = opened.ContactCode;
+        ASSERT_TRUE(ctx->file<Matter>().update(m));
+        ReceiptDraft d = draft(job, 75000);
+        ASSERT_EQ(d.firm.ContactCode, opened.ContactCode);
+        const QString oldName = opened.ContactName;
+        int32_t firm = 0;
+        {
+            ThreadContext other;
+            firm = addFirm(other, QStringLiteral("Next Firm %1").arg(c.holder)).ContactCode;
+            m = matter(job);
+            m.FirmCode = firm;
+            ASSERT_TRUE(other.file<Matter>().update(m));
+            const Status gone = other.relate<Contact>().remove(opened);
+            ASSERT_TRUE(gone) << gone.message.toStdString();
+        }
+        const int64_t incomes = sql(QStringLiteral("SELECT COUNT(*) FROM \"Income\""));
+        prompts().clear();
+        prompts().answer(Button::Yes);
+        prompts().answer(c.holder);
+        EXPECT_EQ(saveReceipt(*ctx, d).outcome, Outcome::FirmChanged);
+        const QString told = prompts().shown().join(u'\n');
+        EXPECT_TRUE(told.contains(QStringLiteral("\"%1\"").arg(oldName))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("\"Next Firm %1\"").arg(c.holder))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("Nothing was saved."))) << told.toStdString();
+        EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM \"Income\"")), incomes);
+        EXPECT_EQ(d.firm.ContactCode, firm);
+        EXPECT_EQ(d.firm.ContactName, QStringLiteral("Next Firm %1").arg(c.holder));
+        EXPECT_EQ(d.amountReceived, cents(75000));
+
+        prompts().clear();
+        prompts().answer(Button::Yes);
+        prompts().answer(c.holder);
+        const ReceiptSaveResult r = saveReceipt(*ctx, d);
+        ASSERT_EQ(r.outcome, Outcome::Saved) << prompts().shown().join(u'\n').toStdString();
+        EXPECT_EQ(sql(QStringLiteral("SELECT \"FirmCode\" FROM \"Income\" WHERE \"IncomeCode\" = ?1"), r.receiptCode),
+                  firm);
+        EXPECT_EQ(sql(QStringLiteral("SELECT \"Amount\" FROM \"ReceiptAllocation\" WHERE \"ReceiptCode\" = ?1 AND "
+                                     "\"InvoiceCode\" = 0 AND \"FirmCode\" = %1 AND \"JobCode\" = %2")
+                          .arg(c.holder == 2 ? firm : 0)
+                          .arg(c.holder == 2 ? 0 : job),
+                      r.receiptCode),
+                  75000);
+        expectReceivedMatchesSQL(job);
+    }
+}
+
 class CreditsTest : public ReceiptFixture {
 protected:
     // A receipt of `amountCents` kept wholly as a credit of the matter (or firm).
@@ -419,6 +487,30 @@ TEST_F(CreditsTest, CreditsPayAnInvoiceOldestFirstAndKeepTheRest)
                       "SELECT \"Amount\" FROM \"ReceiptAllocation\" WHERE \"ReceiptCode\" = ? AND \"InvoiceCode\" = 0"),
                   newer),
               1900);
+    expectReceivedMatchesSQL(job);
+}
+
+// A firm credit whose rows name a firm an older program left missing pays
+// part of an invoice: the rest stays a credit under the number it named.
+TEST_F(CreditsTest, PartOfACreditNamingAMissingFirmIsAllocated)
+{
+    const int32_t job = addMatter(GST::Exclusive);
+    const int32_t receipt = credit(job, 50000, 46001, true);
+    exec(QStringLiteral("UPDATE \"ReceiptAllocation\" SET \"FirmCode\" = 99997 WHERE \"ReceiptCode\" = ?1"), receipt);
+    exec(QStringLiteral("UPDATE \"Matter\" SET \"FirmCode\" = 99997 WHERE \"JobCode\" = ?1"), job);
+    const int32_t inv = addInvoice(job, 90909, 9091); // 1,000.00
+    CreditDraft d;
+    ASSERT_TRUE(LoadCredits(*ctx, inv, d));
+    ASSERT_EQ(d.credits.size(), 1u);
+    d.credits[0].AmountAllocated = cents(10000);
+    prompts().clear();
+    prompts().answer(Button::Yes); // credit is left unused
+    ASSERT_TRUE(saveCreditAllocation(*ctx, d)) << prompts().shown().join(u'\n').toStdString();
+    EXPECT_EQ(invoice(inv).AmountOutstanding, cents(90000));
+    EXPECT_EQ(sql(QStringLiteral("SELECT \"Amount\" FROM \"ReceiptAllocation\" WHERE \"ReceiptCode\" = ?1 AND "
+                                 "\"InvoiceCode\" = 0 AND \"FirmCode\" = 99997"),
+                  receipt),
+              40000);
     expectReceivedMatchesSQL(job);
 }
 
