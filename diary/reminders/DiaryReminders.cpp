@@ -121,7 +121,7 @@ void ReminderQueueClass::CheckReminders()
 
 bool ReminderQueueClass::ShowReminder(const ReminderEntry& entry, const ReminderType& kind)
 {
-    uint8_t written = 5;
+    uint8_t failed = 0; // what the answer's write returned: 0 once it is written
     ReminderDetails details;
     GetReminderDetails(kind.REMINDERTYPE, entry.TASKCODE, entry.ORIGINALDATE, details);
     m_showing = true;
@@ -138,15 +138,15 @@ bool ReminderQueueClass::ShowReminder(const ReminderEntry& entry, const Reminder
         const int answer = window.exec();
         if (answer == ReminderWindow::Snoozed) {
             const SnoozeInterval& i = snoozeIntervals()[std::size_t(window.interval())];
-            written = Snooze(kind.REMINDERTYPE, entry.TASKCODE, entry.ORIGINALDATE, i.minutes, i.days);
+            failed = Snooze(kind.REMINDERTYPE, entry.TASKCODE, entry.ORIGINALDATE, i.minutes, i.days);
         } else {
             // Dismiss, the close box and Alt+F4 all dismiss.
-            written = Dismiss(kind.REMINDERTYPE, entry.TASKCODE, entry.ORIGINALDATE);
+            failed = Dismiss(kind.REMINDERTYPE, entry.TASKCODE, entry.ORIGINALDATE);
         }
     }
     m_showing = false;
     LoadReminders(); // and lets go of the data file
-    return written == 0;
+    return failed == 0;
 }
 
 // --- the program's reminders ------------------------------------------------------------------
