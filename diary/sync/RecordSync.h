@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -134,6 +135,16 @@ protected:
     // Makes the item at the address chosen for it, current and not saved;
     // false after telling why not.
     bool createAt(const QString& entryId, const QString& description);
+
+    // Puts `record`'s value of each of `texts` back into `read` where the
+    // two differ only in the server's form (serverForm).
+    template <class R>
+    static void keepServerForms(const R& record, R& read, std::initializer_list<QString R::*> texts)
+    {
+        for (QString R::*text : texts)
+            if (serverForm(read.*text) == serverForm(record.*text))
+                read.*text = record.*text;
+    }
 
     // A record's stamp (its modified date and time) as this station's marks keep it.
     static QString stampText(int32_t date, int32_t time) { return QStringLiteral("%1 %2").arg(date).arg(time); }
@@ -339,6 +350,10 @@ public:
     virtual Filter candidates() const { return {}; }
     // The values the store carries, so an item read again unchanged writes nothing.
     virtual bool sameMapped(const R& x, const R& y) const = 0;
+    // Puts back into `read`, the record's item as read, what the item did
+    // not change: the record's own value of each text the item holds only
+    // in the server's form, and of what the item does not carry.
+    virtual void keepUnchanged(const R& record, R& read) const = 0;
 
     // The record with the entry id, whoever's it is.
     Status LocateRecordByEntryId(const QString& entryId, std::optional<R>& out)
@@ -562,6 +577,8 @@ private:
         R r = found ? *found : context().template file<R>().prime();
         // Everything is read and asked before the data file is locked.
         GetOutlookValues(r);
+        if (found)
+            keepUnchanged(*found, r);
         if (found && sameMapped(*found, r)) {
             // They agree as of the record's own stamp: the item's version now
             // is the one a later change on the server is judged against.
