@@ -464,6 +464,47 @@ TEST_F(SyncRun, AnOccurrenceMovedThereBecomesOneReplacementReusedWhenMovedAgain)
     expectOneToOne();
 }
 
+// A replacement with no category or type of its own takes the phone's
+// Location of its occurrence and keeps them empty: its series' only fill
+// a replacement made now.
+TEST_F(SyncRun, AReplacementTakesThePhonesLocationAndKeepsItsOwnCategoryAndType)
+{
+    Appointment series = add("Weekly mention", fromYmd(2026, 4, 6), fromHms(9, 0), [](Appointment& a) {
+        a.FREQUENCY = 3;
+        a.WEEKFREQUENCY = 1;
+        a.WEEKDAYMASK = 2;
+    });
+    ASSERT_EQ(run(), 0);
+    series = *record(series.AppointmentId);
+    const auto changeThere = [&](const char* property, const char* value) {
+        ASSERT_EQ(call(*other, "GetItem", {"Appointment", series.OutlookEntryId}), "-1");
+        ASSERT_EQ(call(*other, "GetAppointmentInstance", {"13/04/2026 09:00"}), "-1");
+        call(*other, "SetAppointmentProperty", {QString::fromLatin1(property), QString::fromLatin1(value)});
+        ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1")
+            << call(*other, "GetLastErrorDescription").toStdString();
+    };
+    changeThere("Start", "14/04/2026 15:00");
+    ASSERT_EQ(run(), 0);
+    ASSERT_EQ(exceptionRows().size(), 1u);
+    const int32_t replacement = exceptionRows().front().EXCEPTIONAPPOINTMENTID;
+    ASSERT_NE(replacement, 0);
+    Appointment own = *record(replacement);
+    own.CATEGORY.clear();
+    own.APPOINTMENTTYPE.clear();
+    ASSERT_TRUE(ctx.file<Appointment>().update(own).isOk());
+    ASSERT_EQ(run(), 0);
+
+    changeThere("Location", "Phone's court 2");
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(prompts().shown().isEmpty()) << prompts().shown().join('\n').toStdString();
+    const Appointment now = *record(replacement);
+    EXPECT_EQ(now.LOCATION, QStringLiteral("Phone's court 2"));
+    EXPECT_EQ(now.CATEGORY, QString());
+    EXPECT_EQ(now.APPOINTMENTTYPE, QString());
+    expectOneToOne();
+}
+
 // The diary's weekly meeting with a removed and a moved occurrence shows the
 // same dates in the other program, and so does one removed afterwards.
 TEST_F(SyncRun, ASeriesGoesWithItsRemovedAndMovedOccurrences)
