@@ -432,9 +432,7 @@ Appointment received(const Appointment& record, const Appointment& read)
     const auto personal = [](const Appointment& x) { return x.CATEGORY.trimmed() == QLatin1String("Personal"); };
     if (read.JOBCODE == record.JOBCODE && personal(read) == personal(record))
         a.CATEGORY = record.CATEGORY;
-    for (QString Appointment::*text : {&Appointment::SUBJECT, &Appointment::Note, &Appointment::LOCATION})
-        if (OutlookSyncClass::serverForm(read.*text) == OutlookSyncClass::serverForm(record.*text))
-            a.*text = record.*text;
+    OutlookSyncClass::keepServerForms(record, a, {&Appointment::SUBJECT, &Appointment::Note, &Appointment::LOCATION});
     if (read.ALLDAYEVENT == 1 && record.ALLDAYEVENT == 1) {
         a.APPOINTMENTTIME = record.APPOINTMENTTIME;
         if (days(read.DURATION) == days(record.DURATION))
@@ -787,7 +785,8 @@ Status AppointmentSyncClass::storeItem(std::optional<Appointment> found)
     // already as of its own stamp: once the item holds all the record would
     // send, its version now is the one a later change on the server is
     // judged against.
-    if (!a.OutlookEntryId.trimmed().isEmpty() && sendUnheld(a) == 0)
+    // Another program's series is never written from here.
+    if (!a.OutlookEntryId.trimmed().isEmpty() && (a.FREQUENCY == Appointment::KeptSeries || sendUnheld(a) == 0))
         SetItemStamp(a.OutlookEntryId, written ? runStampText() : stampText(found->DateModified, found->TimeModified));
     return s;
 }

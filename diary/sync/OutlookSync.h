@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -83,6 +84,15 @@ public:
     static bool keepsValue(const QString& there, const QString& value, int size);
     // The text as the server keeps it: line breaks as newlines, no trailing blanks.
     static QString serverForm(QString text);
+    // Puts `record`'s value of each of `texts` back into `read` where the
+    // two differ only in the server's form.
+    template <class R>
+    static void keepServerForms(const R& record, R& read, std::initializer_list<QString R::*> texts)
+    {
+        for (QString R::*text : texts)
+            if (serverForm(read.*text) == serverForm(record.*text))
+                read.*text = record.*text;
+    }
     // `value` as a field of `size` characters keeps it; a longer value is
     // cut there and noted, as the field `field` of `item`.
     QString fitted(const QString& value, int size, const QString& item, const QString& field);

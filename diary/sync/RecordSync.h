@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -135,16 +134,6 @@ protected:
     // Makes the item at the address chosen for it, current and not saved;
     // false after telling why not.
     bool createAt(const QString& entryId, const QString& description);
-
-    // Puts `record`'s value of each of `texts` back into `read` where the
-    // two differ only in the server's form (serverForm).
-    template <class R>
-    static void keepServerForms(const R& record, R& read, std::initializer_list<QString R::*> texts)
-    {
-        for (QString R::*text : texts)
-            if (serverForm(read.*text) == serverForm(record.*text))
-                read.*text = record.*text;
-    }
 
     // A record's stamp (its modified date and time) as this station's marks keep it.
     static QString stampText(int32_t date, int32_t time) { return QStringLiteral("%1 %2").arg(date).arg(time); }

@@ -128,6 +128,26 @@ protected:
         EXPECT_TRUE(ctx.file<Appointment>().insert(a).isOk());
         return a;
     }
+    // A series every Monday from 6 April 2026 at nine, sent by one run.
+    Appointment sentWeekly(const QString& subject)
+    {
+        const Appointment a = add(subject, fromYmd(2026, 4, 6), fromHms(9, 0), [](Appointment& a) {
+            a.FREQUENCY = 3;
+            a.WEEKFREQUENCY = 1;
+            a.WEEKDAYMASK = 2;
+        });
+        EXPECT_EQ(run(), 0);
+        return *record(a.AppointmentId);
+    }
+    // The other program changes a property of the series' occurrence of 13 April.
+    void changeOccurrenceThere(const Appointment& series, const char* property, const char* value)
+    {
+        ASSERT_EQ(call(*other, "GetItem", {"Appointment", series.OutlookEntryId}), "-1");
+        ASSERT_EQ(call(*other, "GetAppointmentInstance", {"13/04/2026 09:00"}), "-1");
+        call(*other, "SetAppointmentProperty", {QString::fromLatin1(property), QString::fromLatin1(value)});
+        ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1")
+            << call(*other, "GetLastErrorDescription").toStdString();
+    }
     // `count` appointments on the days from `first`, sent by one run: their numbers.
     std::vector<int32_t> sent(const QString& subject, int count, int32_t first)
     {
@@ -428,20 +448,8 @@ TEST_F(SyncRun, DeletionsTravelBothWaysAndADeletionWinsOverAChange)
 
 TEST_F(SyncRun, AnOccurrenceMovedThereBecomesOneReplacementReusedWhenMovedAgain)
 {
-    Appointment series = add("Weekly meeting", fromYmd(2026, 4, 6), fromHms(9, 0), [](Appointment& a) {
-        a.FREQUENCY = 3;
-        a.WEEKFREQUENCY = 1;
-        a.WEEKDAYMASK = 2;
-    });
-    ASSERT_EQ(run(), 0);
-    series = *record(series.AppointmentId);
-    auto moveThere = [&](const char* to) {
-        ASSERT_EQ(call(*other, "GetItem", {"Appointment", series.OutlookEntryId}), "-1");
-        ASSERT_EQ(call(*other, "GetAppointmentInstance", {"13/04/2026 09:00"}), "-1");
-        call(*other, "SetAppointmentProperty", {"Start", QString::fromLatin1(to)});
-        ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1")
-            << call(*other, "GetLastErrorDescription").toStdString();
-    };
+    const Appointment series = sentWeekly("Weekly meeting");
+    auto moveThere = [&](const char* to) { changeOccurrenceThere(series, "Start", to); };
     moveThere("14/04/2026 15:00");
     ASSERT_EQ(run(), 0);
     std::vector<AptmntExc> rows = exceptionRows();
@@ -469,21 +477,8 @@ TEST_F(SyncRun, AnOccurrenceMovedThereBecomesOneReplacementReusedWhenMovedAgain)
 // a replacement made now.
 TEST_F(SyncRun, AReplacementTakesThePhonesLocationAndKeepsItsOwnCategoryAndType)
 {
-    Appointment series = add("Weekly mention", fromYmd(2026, 4, 6), fromHms(9, 0), [](Appointment& a) {
-        a.FREQUENCY = 3;
-        a.WEEKFREQUENCY = 1;
-        a.WEEKDAYMASK = 2;
-    });
-    ASSERT_EQ(run(), 0);
-    series = *record(series.AppointmentId);
-    const auto changeThere = [&](const char* property, const char* value) {
-        ASSERT_EQ(call(*other, "GetItem", {"Appointment", series.OutlookEntryId}), "-1");
-        ASSERT_EQ(call(*other, "GetAppointmentInstance", {"13/04/2026 09:00"}), "-1");
-        call(*other, "SetAppointmentProperty", {QString::fromLatin1(property), QString::fromLatin1(value)});
-        ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1")
-            << call(*other, "GetLastErrorDescription").toStdString();
-    };
-    changeThere("Start", "14/04/2026 15:00");
+    const Appointment series = sentWeekly("Weekly mention");
+    changeOccurrenceThere(series, "Start", "14/04/2026 15:00");
     ASSERT_EQ(run(), 0);
     ASSERT_EQ(exceptionRows().size(), 1u);
     const int32_t replacement = exceptionRows().front().EXCEPTIONAPPOINTMENTID;
@@ -494,7 +489,7 @@ TEST_F(SyncRun, AReplacementTakesThePhonesLocationAndKeepsItsOwnCategoryAndType)
     ASSERT_TRUE(ctx.file<Appointment>().update(own).isOk());
     ASSERT_EQ(run(), 0);
 
-    changeThere("Location", "Phone's court 2");
+    changeOccurrenceThere(series, "Location", "Phone's court 2");
     prompts().clear();
     ASSERT_EQ(run(), 0);
     EXPECT_TRUE(prompts().shown().isEmpty()) << prompts().shown().join('\n').toStdString();
@@ -1781,6 +1776,51 @@ TEST_F(SyncRun, ASubjectWhoseMatterTheRecordCannotHoldIsSentBackAndNamed)
         EXPECT_EQ(otherProperty(id, "Body"), QStringLiteral("Bring the bundle"));
         EXPECT_TRUE(prompts().shown().isEmpty()) << prompts().shown().join('\n').toStdString();
     }
+    expectOneToOne();
+}
+
+// The server refuses the subject sent back: the refusal is told, the
+// record stays as it was, and the next run sends the subject and names the
+// phone's.
+TEST_F(SyncRun, ASubjectSentBackThatTheServerRefusesIsToldAndSentAgain)
+{
+    CuttingProxy proxy(server->port());
+    repoint(*program, proxy.url(), QStringLiteral("mirror-proxy"));
+    ASSERT_EQ(run(), 0); // the first run's question, before the case
+    Matter m = ctx.file<Matter>().prime();
+    m.ShortName = QStringLiteral("QUILL V STROUD");
+    ASSERT_TRUE(ctx.file<Matter>().insert(m).isOk());
+    const Appointment y = add(QStringLiteral("Hearing P"), fromYmd(2026, 7, 3), fromHms(10, 0),
+                              [&](Appointment& a) { a.JOBCODE = m.JobCode; });
+    ASSERT_EQ(run(), 0);
+    const Appointment sent = *record(y.AppointmentId);
+    ASSERT_EQ(call(*other, "GetItem", {"Appointment", sent.OutlookEntryId}), "-1");
+    call(*other, "SetAppointmentProperty", {"Subject", "Hearing P"});
+    ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
+
+    proxy.setRule([](const SpoilRequest& r) { return r.put() ? Spoil::Unavailable : Spoil::None; });
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(prompts().shown().filter(QStringLiteral("The server refused these changes")).filter(
+                  QStringLiteral("Hearing P: ")).size(),
+              1)
+        << prompts().shown().join('\n').toStdString();
+    EXPECT_TRUE(prompts().shown().filter(QStringLiteral("changed both in Zarn and on the server")).isEmpty());
+    const Appointment kept = *record(y.AppointmentId);
+    EXPECT_EQ(std::tuple(kept.JOBCODE, kept.SUBJECT, kept.DateModified, kept.TimeModified),
+              std::tuple(sent.JOBCODE, sent.SUBJECT, sent.DateModified, sent.TimeModified));
+    EXPECT_EQ(otherProperty(sent.OutlookEntryId, "Subject"), QStringLiteral("Hearing P"));
+
+    proxy.setRule({});
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(otherProperty(sent.OutlookEntryId, "Subject"), QStringLiteral("QUILL V STROUD::Hearing P"));
+    EXPECT_EQ(prompts()
+                  .shown()
+                  .filter(QStringLiteral("Hearing P: Subject kept \"QUILL V STROUD::Hearing P\", dropped \"Hearing P\""))
+                  .size(),
+              1)
+        << prompts().shown().join('\n').toStdString();
     expectOneToOne();
 }
 
