@@ -783,9 +783,8 @@ Status AppointmentSyncClass::storeItem(std::optional<Appointment> found)
     }
     // The record holds the item's values as of this run, or agreed with them
     // already as of its own stamp: once the item holds all the record would
-    // send, its version now is the one a later change on the server is
-    // judged against.
-    // Another program's series is never written from here.
+    // send (another program's series is never sent), its version now is the
+    // one a later change on the server is judged against.
     if (!a.OutlookEntryId.trimmed().isEmpty() && (a.FREQUENCY == Appointment::KeptSeries || sendUnheld(a) == 0))
         SetItemStamp(a.OutlookEntryId, written ? runStampText() : stampText(found->DateModified, found->TimeModified));
     return s;
