@@ -89,12 +89,7 @@ void AppointmentSyncClass::SetOutlookValues(Appointment& a)
     if (a.ALLDAYEVENT != 1)
         SetProperty(QStringLiteral("Duration"), num(a.DURATION));
 
-    QString prefix;
-    if (a.JOBCODE != 0) {
-        std::optional<Matter> m;
-        if (context().file<Matter>().fetch(m, Matter::CodeKey, {a.JOBCODE}) && m)
-            prefix = trimmedRight(m->ShortName) + QStringLiteral("::");
-    }
+    const QString prefix = matterPrefix(a.JOBCODE);
     // A value the diary shows shortened goes back whole unless it was changed here.
     SetFittedProperty(QStringLiteral("Subject"), prefix + trimmedRight(a.SUBJECT),
                       int(prefix.size()) + fieldSize<Appointment>("SUBJECT"));
@@ -194,6 +189,14 @@ void AppointmentSyncClass::SetOutlookValues(Appointment& a)
     }
 }
 
+QString AppointmentSyncClass::matterPrefix(int32_t jobCode)
+{
+    std::optional<Matter> m;
+    if (jobCode != 0 && context().file<Matter>().fetch(m, Matter::CodeKey, {jobCode}) && m)
+        return trimmedRight(m->ShortName) + QStringLiteral("::");
+    return {};
+}
+
 void AppointmentSyncClass::tellRuleKept(const Appointment& a)
 {
     showMessage(QStringLiteral("Synchronise Appointments"),
@@ -217,7 +220,10 @@ void AppointmentSyncClass::GetOutlookValues(Appointment& a, std::vector<Exceptio
     a.USERCODE = m_userCode;
     readOccurrence(a);
 
-    const QString whole = trimmedRight(GetProperty(QStringLiteral("Subject")));
+    m_read.subject = GetProperty(QStringLiteral("Subject"));
+    m_read.body = GetProperty(QStringLiteral("Body"));
+    m_read.location = GetProperty(QStringLiteral("Location"));
+    const QString whole = trimmedRight(m_read.subject);
     const qsizetype p = whole.indexOf(QStringLiteral("::"));
     const int subjectSize = fieldSize<Appointment>("SUBJECT");
     if (p < 0) {
@@ -247,10 +253,8 @@ void AppointmentSyncClass::GetOutlookValues(Appointment& a, std::vector<Exceptio
             }
         }
     }
-    a.Note =
-        fitted(GetProperty(QStringLiteral("Body")), fieldSize<Appointment>("Note"), whole, QStringLiteral("Notes"));
-    a.LOCATION = fitted(GetProperty(QStringLiteral("Location")), fieldSize<Appointment>("LOCATION"), whole,
-                        QStringLiteral("Location"));
+    a.Note = fitted(m_read.body, fieldSize<Appointment>("Note"), whole, QStringLiteral("Notes"));
+    a.LOCATION = fitted(m_read.location, fieldSize<Appointment>("LOCATION"), whole, QStringLiteral("Location"));
     a.OutlookEntryId = GetProperty(QStringLiteral("EntryID"));
 
     if (GetProperty(QStringLiteral("Sensitivity")) == QLatin1String("2"))
@@ -410,18 +414,31 @@ bool sameMapped(const Appointment& x, const Appointment& y)
     return key(x) == key(y);
 }
 
-// Whether an item read into `read` holds the record's values. The item
-// carries no type, and of the category only whether it is personal and,
-// by its subject's matter, billable: what a read fills in for those (an
-// empty category read back as "Other" or "Billable") is no change.
-bool agreesWith(const Appointment& record, const Appointment& read)
+int days(int32_t minutes)
 {
-    Appointment kept = read;
-    kept.APPOINTMENTTYPE = record.APPOINTMENTTYPE;
-    const auto personal = [](const Appointment& a) { return a.CATEGORY.trimmed() == QLatin1String("Personal"); };
-    if (kept.JOBCODE == record.JOBCODE && personal(kept) == personal(record))
-        kept.CATEGORY = record.CATEGORY;
-    return sameMapped(record, kept);
+    return std::max(1, (minutes + 1439) / 1440);
+}
+
+// The record with what its item, read into `read`, changed: the item's
+// value of each property it carries where it differs beyond the server's
+// forms (line breaks, trailing blanks, an all-day appointment's time and
+// part of a day). The item carries no type, and of the category only
+// whether it is private and, by its subject's matter, billable: the
+// record's stay unless those changed.
+Appointment received(const Appointment& record, const Appointment& read)
+{
+    Appointment a = read;
+    a.APPOINTMENTTYPE = record.APPOINTMENTTYPE;
+    const auto personal = [](const Appointment& x) { return x.CATEGORY.trimmed() == QLatin1String("Personal"); };
+    if (read.JOBCODE == record.JOBCODE && personal(read) == personal(record))
+        a.CATEGORY = record.CATEGORY;
+    OutlookSyncClass::keepServerForms(record, a, {&Appointment::SUBJECT, &Appointment::Note, &Appointment::LOCATION});
+    if (read.ALLDAYEVENT == 1 && record.ALLDAYEVENT == 1) {
+        a.APPOINTMENTTIME = record.APPOINTMENTTIME;
+        if (days(read.DURATION) == days(record.DURATION))
+            a.DURATION = record.DURATION;
+    }
+    return a;
 }
 
 } // namespace
@@ -736,10 +753,12 @@ void AppointmentSyncClass::SyncModifiedOutlook()
 
 Status AppointmentSyncClass::storeItem(std::optional<Appointment> found)
 {
-    Appointment a = found ? *found : context().file<Appointment>().prime();
+    Appointment read = found ? *found : context().file<Appointment>().prime();
     std::vector<ExceptionValues> exceptions;
     // Everything is read and asked before the data file is locked.
-    GetOutlookValues(a, exceptions);
+    GetOutlookValues(read, exceptions);
+    // A record takes what its item changed; a new one the item as read.
+    Appointment a = found ? received(*found, read) : read;
     WriteTransaction tx(context());
     if (!tx)
         return tx.status();
@@ -753,19 +772,57 @@ Status AppointmentSyncClass::storeItem(std::optional<Appointment> found)
     }
     if (s)
         s = writeExceptions(a, exceptions);
-    const bool written = !found || !agreesWith(*found, a);
+    const bool written = !found || !sameMapped(*found, a);
     if (s && found && written)
         s = SaveRecord(a);
     if (s)
         s = tx.commit();
-    if (!s)
+    if (!s) {
         tx.rollback();
-    else if (!a.OutlookEntryId.trimmed().isEmpty())
-        // The record holds the item's values as of this run, or agreed with
-        // them already as of its own stamp: the item's version now is the
-        // one a later change on the server is judged against.
+        return s;
+    }
+    // The record holds the item's values as of this run, or agreed with them
+    // already as of its own stamp: once the item holds all the record would
+    // send (another program's series is never sent), its version now is the
+    // one a later change on the server is judged against.
+    if (!a.OutlookEntryId.trimmed().isEmpty() && (a.FREQUENCY == Appointment::KeptSeries || sendUnheld(a) == 0))
         SetItemStamp(a.OutlookEntryId, written ? runStampText() : stampText(found->DateModified, found->TimeModified));
     return s;
+}
+
+int AppointmentSyncClass::sendUnheld(const Appointment& a)
+{
+    const QString prefix = matterPrefix(a.JOBCODE);
+    const struct {
+        const char* name;
+        QString sent;
+        const QString& there;
+        int size;
+    } texts[] = {
+        {"Subject", prefix + trimmedRight(a.SUBJECT), m_read.subject,
+         int(prefix.size()) + fieldSize<Appointment>("SUBJECT")},
+        {"Body", a.Note, m_read.body, fieldSize<Appointment>("Note")},
+        {"Location", a.LOCATION, m_read.location, fieldSize<Appointment>("LOCATION")},
+    };
+    std::vector<Dropped> unheld;
+    for (const auto& t : texts)
+        if (!keepsValue(t.there, t.sent, t.size))
+            unheld.push_back(Dropped{RecordDescription(a), QString::fromLatin1(t.name), t.sent, t.there});
+    if (unheld.empty())
+        return 0;
+    // Reading the series' occurrences made one of them current.
+    if (GetItem(a.OutlookEntryId) != 0)
+        return 5;
+    for (Dropped& d : unheld) {
+        SetProperty(d.field, d.kept);
+        d.kept = serverForm(d.kept);
+        noteDroppedValue(std::move(d));
+    }
+    const int saved = SaveItem();
+    keepDropped(saved == 0);
+    if (saved != 0)
+        noteRefused(RecordDescription(a));
+    return saved;
 }
 
 Status AppointmentSyncClass::writeExceptions(const Appointment& master, const std::vector<ExceptionValues>& exceptions)
@@ -832,11 +889,16 @@ Status AppointmentSyncClass::writeExceptions(const Appointment& master, const st
             row.EXCEPTIONAPPOINTMENTID = r.AppointmentId;
             if (Status s = rows.update(row); !s)
                 return s;
+            // A new replacement is of its series' type and category.
+            if (r.APPOINTMENTTYPE.trimmed().isEmpty())
+                r.APPOINTMENTTYPE = master.APPOINTMENTTYPE;
+            if (r.CATEGORY.trimmed().isEmpty())
+                r.CATEGORY = master.CATEGORY;
+            if (r.APPOINTMENTTYPE.trimmed().isEmpty())
+                r.APPOINTMENTTYPE = QStringLiteral("Other");
+            if (r.CATEGORY.trimmed().isEmpty())
+                r.CATEGORY = QStringLiteral("Other");
         }
-        if (r.APPOINTMENTTYPE.trimmed().isEmpty())
-            r.APPOINTMENTTYPE = master.APPOINTMENTTYPE;
-        if (r.CATEGORY.trimmed().isEmpty())
-            r.CATEGORY = master.CATEGORY;
         r.APPOINTMENTDATE = x.values.APPOINTMENTDATE;
         r.APPOINTMENTTIME = x.values.APPOINTMENTTIME;
         r.ALLDAYEVENT = x.values.ALLDAYEVENT;
@@ -850,24 +912,18 @@ Status AppointmentSyncClass::writeExceptions(const Appointment& master, const st
         r.FREQUENCY = 1;
         // The occurrence carries its series' matter before "::"; the record
         // keeps the matter in JOBCODE, so the prefix is not stored twice.
-        if (r.JOBCODE != 0) {
-            std::optional<Matter> m;
-            if (context().file<Matter>().fetch(m, Matter::CodeKey, {r.JOBCODE}) && m) {
-                const QString prefix = trimmedRight(m->ShortName) + QStringLiteral("::");
-                if (r.SUBJECT.startsWith(prefix, Qt::CaseInsensitive))
-                    r.SUBJECT = r.SUBJECT.mid(prefix.size());
-            }
-        }
-        if (r.APPOINTMENTTYPE.trimmed().isEmpty())
-            r.APPOINTMENTTYPE = QStringLiteral("Other");
-        if (r.CATEGORY.trimmed().isEmpty())
-            r.CATEGORY = QStringLiteral("Other");
+        if (const QString prefix = matterPrefix(r.JOBCODE);
+            !prefix.isEmpty() && r.SUBJECT.startsWith(prefix, Qt::CaseInsensitive))
+            r.SUBJECT = r.SUBJECT.mid(prefix.size());
         if (x.values.REMINDER == 1) {
             r.REMINDER = 1;
             r.REMINDERMINUTESBEFORE = x.values.REMINDERMINUTESBEFORE;
         }
-        if (existing && agreesWith(*existing, r))
-            continue;
+        if (existing) {
+            r = received(*existing, r);
+            if (sameMapped(*existing, r))
+                continue;
+        }
         r.DateModified = CurrentSyncDate;
         r.TimeModified = CurrentSyncTime;
         if (Status s = others.update(r); !s)

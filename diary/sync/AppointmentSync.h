@@ -71,6 +71,8 @@ private:
     // is another program's, kept as it is.
     void tellRuleKept(const Appointment& a);
     void readPattern(Appointment& a);
+    // "<ShortName>::" of the matter, or empty for none.
+    QString matterPrefix(int32_t jobCode);
 
     QString recordsWord() const override;
     Status countLinked(const QStringList& ids, int64_t& among, int64_t& all) override;
@@ -91,11 +93,20 @@ private:
     bool storeEntryId(const Appointment& a, bool itemMadeNow);
     // The store's values for the current item, written in one transaction.
     Status storeItem(std::optional<Appointment> found);
+    // Sends the record's text the current item, as last read, holds
+    // otherwise (a change the record cannot hold, such as a matter's name
+    // written another way or taken out of the subject), naming what it
+    // writes over: 0 when the item holds it all or the save was answered.
+    int sendUnheld(const Appointment& a);
     Status writeExceptions(const Appointment& master, const std::vector<ExceptionValues>& exceptions);
 
     int32_t m_userCode;
     ChooseMatter m_chooseMatter;
     bool m_ruleKept = false; // SetOutlookValues met another program's rule
+    // The current item's text as GetOutlookValues last read it.
+    struct {
+        QString subject, body, location;
+    } m_read;
 };
 
 } // namespace zarn

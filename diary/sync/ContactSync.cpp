@@ -222,6 +222,25 @@ Status ContactSyncClass::storeExtras(Contact& c)
     return Status::ok();
 }
 
+void ContactSyncClass::keepUnchanged(const Contact& record, Contact& read) const
+{
+    keepServerForms(record, read,
+                    {&Contact::ContactName, &Contact::Salutation, &Contact::Title, &Contact::Address1,
+                     &Contact::Address2, &Contact::Suburb, &Contact::State, &Contact::Postcode,
+                     &Contact::PostalAddress1, &Contact::PostalAddress2, &Contact::POSTALSUBURB,
+                     &Contact::PostalState, &Contact::PostalPostcode, &Contact::Phone, &Contact::Phone2, &Contact::Fax,
+                     &Contact::FAX2, &Contact::Mobile, &Contact::Email, &Contact::WebAddress, &Contact::ACN,
+                     &Contact::Notes});
+    // Whether the postal address is the street's is read from the two: with
+    // both as the record has them, the record's own word stands.
+    const auto addresses = [](const Contact& c) {
+        return std::tie(c.Address1, c.Address2, c.Suburb, c.State, c.Postcode, c.PostalAddress1, c.PostalAddress2,
+                        c.POSTALSUBURB, c.PostalState, c.PostalPostcode);
+    };
+    if (addresses(read) == addresses(record))
+        read.SAMEASSTREET = record.SAMEASSTREET;
+}
+
 bool ContactSyncClass::sameMapped(const Contact& x, const Contact& y) const
 {
     auto key = [](const Contact& c) {

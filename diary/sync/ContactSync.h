@@ -25,6 +25,7 @@ public:
     Status storeExtras(Contact& c) override;
     Filter candidates() const override;
     bool sameMapped(const Contact& x, const Contact& y) const override;
+    void keepUnchanged(const Contact& record, Contact& read) const override;
 
 protected:
     QString recordsWord() const override { return QStringLiteral("contacts"); }

@@ -287,6 +287,19 @@ bool OutlookSyncClass::holdsStart(const QString& whole, const QString& value, in
     return characterCount(whole) > size && sameValue(leftCharacters(whole, size), value);
 }
 
+bool OutlookSyncClass::keepsValue(const QString& there, const QString& value, int size)
+{
+    return serverForm(there) == serverForm(value) || holdsStart(there, value, size);
+}
+
+QString OutlookSyncClass::serverForm(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    while (text.endsWith(QLatin1Char(' ')))
+        text.chop(1);
+    return text;
+}
+
 void OutlookSyncClass::SetFittedProperty(const QString& name, const QString& value, int size)
 {
     if (holdsStart(GetProperty(name), value, size))

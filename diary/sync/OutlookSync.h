@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -77,6 +78,21 @@ public:
     // Whether `whole` is longer than a field of `size` characters and `value`
     // is the start of it the field keeps.
     static bool holdsStart(const QString& whole, const QString& value, int size);
+    // Whether a save of `value` to a field of `size` characters would leave
+    // the item's `there` as it is: the same text in the server's form, or a
+    // longer value `value` is the start of.
+    static bool keepsValue(const QString& there, const QString& value, int size);
+    // The text as the server keeps it: line breaks as newlines, no trailing blanks.
+    static QString serverForm(QString text);
+    // Puts `record`'s value of each of `texts` back into `read` where the
+    // two differ only in the server's form.
+    template <class R>
+    static void keepServerForms(const R& record, R& read, std::initializer_list<QString R::*> texts)
+    {
+        for (QString R::*text : texts)
+            if (serverForm(read.*text) == serverForm(record.*text))
+                read.*text = record.*text;
+    }
     // `value` as a field of `size` characters keeps it; a longer value is
     // cut there and noted, as the field `field` of `item`.
     QString fitted(const QString& value, int size, const QString& item, const QString& field);
@@ -116,6 +132,9 @@ public:
     void noteDropped(const QString& item, const QString& window);
     // Keeps the values noted when `saved`, else forgets them.
     void keepDropped(bool saved);
+    // Notes, for keepDropped, one value of the store's that the save about
+    // to be made writes over.
+    void noteDroppedValue(Dropped d) { m_noted.push_back(std::move(d)); }
     const std::vector<Dropped>& dropped() const { return m_dropped; }
 
     // A value of the server's longer than the field that shows it.

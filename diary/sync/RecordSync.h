@@ -339,6 +339,10 @@ public:
     virtual Filter candidates() const { return {}; }
     // The values the store carries, so an item read again unchanged writes nothing.
     virtual bool sameMapped(const R& x, const R& y) const = 0;
+    // Puts back into `read`, the record's item as read, what the item did
+    // not change: the record's own value of each text the item holds only
+    // in the server's form, and of what the item does not carry.
+    virtual void keepUnchanged(const R& record, R& read) const = 0;
 
     // The record with the entry id, whoever's it is.
     Status LocateRecordByEntryId(const QString& entryId, std::optional<R>& out)
@@ -562,6 +566,8 @@ private:
         R r = found ? *found : context().template file<R>().prime();
         // Everything is read and asked before the data file is locked.
         GetOutlookValues(r);
+        if (found)
+            keepUnchanged(*found, r);
         if (found && sameMapped(*found, r)) {
             // They agree as of the record's own stamp: the item's version now
             // is the one a later change on the server is judged against.

@@ -117,6 +117,15 @@ void TaskSyncClass::GetOutlookValues(Tasks& t)
     }
 }
 
+void TaskSyncClass::keepUnchanged(const Tasks& record, Tasks& read) const
+{
+    keepServerForms(record, read, {&Tasks::Description});
+    // The item carries no document to generate: the record keeps its own.
+    read.TemplateOperation = record.TemplateOperation;
+    read.TEMPLATE = record.TEMPLATE;
+    read.DOCUMENTPACKID = record.DOCUMENTPACKID;
+}
+
 bool TaskSyncClass::sameMapped(const Tasks& x, const Tasks& y) const
 {
     auto key = [](const Tasks& t) {

@@ -17,6 +17,7 @@ public:
     void SetOutlookValues(Tasks& t) override;
     void GetOutlookValues(Tasks& t) override;
     bool sameMapped(const Tasks& x, const Tasks& y) const override;
+    void keepUnchanged(const Tasks& record, Tasks& read) const override;
 
 protected:
     QString recordsWord() const override { return QStringLiteral("tasks"); }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <tuple>
 
 #include <QThread>
 
@@ -52,6 +53,16 @@ struct ContactKind {
         c.Phone = QStringLiteral("02 9555 0101");
         return c;
     }
+    // Values the server keeps in its own forms: line breaks, trailing blanks.
+    static void inServerForms(Contact& c)
+    {
+        c.Mobile = QStringLiteral("0412 555 030 ");
+        c.Notes = QStringLiteral("Prefers e-mail.\r\nNo calls after six. ");
+    }
+    static bool sameForms(const Contact& x, const Contact& y)
+    {
+        return std::tie(x.ContactName, x.Mobile, x.Notes) == std::tie(y.ContactName, y.Mobile, y.Notes);
+    }
 };
 
 struct TaskKind {
@@ -71,6 +82,15 @@ struct TaskKind {
         t.DueDate = fromYmd(2026, 12, 18);
         t.USERCODE = 1;
         return t;
+    }
+    static void inServerForms(Tasks& t)
+    {
+        t.Description += QStringLiteral("\r\nWith the bundle. ");
+        t.TEMPLATE = QStringLiteral("Letter of an older program"); // kept with no operation
+    }
+    static bool sameForms(const Tasks& x, const Tasks& y)
+    {
+        return std::tie(x.Description, x.TEMPLATE) == std::tie(y.Description, y.TEMPLATE);
     }
 };
 
@@ -183,9 +203,11 @@ protected:
     const QString kind = QString::fromLatin1(K::word);
     const QString textName = QString::fromLatin1(K::textName);
 
-    R add(const QString& text)
+    R add(const QString& text, void (*more)(R&) = nullptr)
     {
         R r = K::make(ctx, text);
+        if (more)
+            more(r);
         EXPECT_TRUE(ctx.file<R>().insert(r).isOk());
         return r;
     }
@@ -296,6 +318,30 @@ TYPED_TEST(TwoWay, ChangesCrossBothWaysAndTheProgramWinsWhereBothChanged)
     EXPECT_EQ(this->textOf(this->record(there)), QStringLiteral("Changed there, again"));
     EXPECT_EQ(this->textOf(this->record(both)), QStringLiteral("Our version"));
     this->expectOneToOne();
+}
+
+// Records another station sent, which the server keeps in its own forms
+// (line breaks, trailing blanks), are received unchanged by a station
+// seeing them for the first time: nothing is written to them.
+TYPED_TEST(TwoWay, ReceivingRecordsInTheServersFormsWritesNothing)
+{
+    ASSERT_EQ(this->run(), 0); // the first run's question, before the case
+    const auto made = this->add(QStringLiteral("Ada Brennan"), TypeParam::inServerForms);
+    ASSERT_EQ(this->run(), 0);
+    const auto sentByA = this->record(made);
+
+    ThreadContext stationB(this->file.path());
+    const std::unique_ptr<Object> storeB = this->station(QStringLiteral("mirror-b"));
+    prompts().clear();
+    {
+        typename TestFixture::Sync sync(stationB, *storeB);
+        ASSERT_TRUE(sync.Init());
+        ASSERT_EQ(sync.Synchronise(true), 0);
+    }
+    EXPECT_TRUE(prompts().shown().isEmpty()) << prompts().shown().join('\n').toStdString();
+    const auto now = this->record(made);
+    EXPECT_TRUE(TypeParam::sameForms(now, sentByA));
+    EXPECT_EQ(std::pair(now.ModifiedDate, now.ModifiedTime), std::pair(sentByA.ModifiedDate, sentByA.ModifiedTime));
 }
 
 // A listing cut in half after the server refused the token: no record goes,

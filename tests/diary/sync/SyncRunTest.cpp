@@ -2,6 +2,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <tuple>
 
 #include <signal.h>
 
@@ -126,6 +127,26 @@ protected:
             set(a);
         EXPECT_TRUE(ctx.file<Appointment>().insert(a).isOk());
         return a;
+    }
+    // A series every Monday from 6 April 2026 at nine, sent by one run.
+    Appointment sentWeekly(const QString& subject)
+    {
+        const Appointment a = add(subject, fromYmd(2026, 4, 6), fromHms(9, 0), [](Appointment& a) {
+            a.FREQUENCY = 3;
+            a.WEEKFREQUENCY = 1;
+            a.WEEKDAYMASK = 2;
+        });
+        EXPECT_EQ(run(), 0);
+        return *record(a.AppointmentId);
+    }
+    // The other program changes a property of the series' occurrence of 13 April.
+    void changeOccurrenceThere(const Appointment& series, const char* property, const char* value)
+    {
+        ASSERT_EQ(call(*other, "GetItem", {"Appointment", series.OutlookEntryId}), "-1");
+        ASSERT_EQ(call(*other, "GetAppointmentInstance", {"13/04/2026 09:00"}), "-1");
+        call(*other, "SetAppointmentProperty", {QString::fromLatin1(property), QString::fromLatin1(value)});
+        ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1")
+            << call(*other, "GetLastErrorDescription").toStdString();
     }
     // `count` appointments on the days from `first`, sent by one run: their numbers.
     std::vector<int32_t> sent(const QString& subject, int count, int32_t first)
@@ -427,20 +448,8 @@ TEST_F(SyncRun, DeletionsTravelBothWaysAndADeletionWinsOverAChange)
 
 TEST_F(SyncRun, AnOccurrenceMovedThereBecomesOneReplacementReusedWhenMovedAgain)
 {
-    Appointment series = add("Weekly meeting", fromYmd(2026, 4, 6), fromHms(9, 0), [](Appointment& a) {
-        a.FREQUENCY = 3;
-        a.WEEKFREQUENCY = 1;
-        a.WEEKDAYMASK = 2;
-    });
-    ASSERT_EQ(run(), 0);
-    series = *record(series.AppointmentId);
-    auto moveThere = [&](const char* to) {
-        ASSERT_EQ(call(*other, "GetItem", {"Appointment", series.OutlookEntryId}), "-1");
-        ASSERT_EQ(call(*other, "GetAppointmentInstance", {"13/04/2026 09:00"}), "-1");
-        call(*other, "SetAppointmentProperty", {"Start", QString::fromLatin1(to)});
-        ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1")
-            << call(*other, "GetLastErrorDescription").toStdString();
-    };
+    const Appointment series = sentWeekly("Weekly meeting");
+    auto moveThere = [&](const char* to) { changeOccurrenceThere(series, "Start", to); };
     moveThere("14/04/2026 15:00");
     ASSERT_EQ(run(), 0);
     std::vector<AptmntExc> rows = exceptionRows();
@@ -460,6 +469,34 @@ TEST_F(SyncRun, AnOccurrenceMovedThereBecomesOneReplacementReusedWhenMovedAgain)
     EXPECT_EQ(rows[0].EXCEPTIONAPPOINTMENTID, replacement);
     EXPECT_EQ(record(replacement)->APPOINTMENTDATE, fromYmd(2026, 4, 15));
     EXPECT_EQ(records().size(), 2u);
+    expectOneToOne();
+}
+
+// A replacement with no category or type of its own takes the phone's
+// Location of its occurrence and keeps them empty: its series' only fill
+// a replacement made now.
+TEST_F(SyncRun, AReplacementTakesThePhonesLocationAndKeepsItsOwnCategoryAndType)
+{
+    const Appointment series = sentWeekly("Weekly mention");
+    changeOccurrenceThere(series, "Start", "14/04/2026 15:00");
+    ASSERT_EQ(run(), 0);
+    ASSERT_EQ(exceptionRows().size(), 1u);
+    const int32_t replacement = exceptionRows().front().EXCEPTIONAPPOINTMENTID;
+    ASSERT_NE(replacement, 0);
+    Appointment own = *record(replacement);
+    own.CATEGORY.clear();
+    own.APPOINTMENTTYPE.clear();
+    ASSERT_TRUE(ctx.file<Appointment>().update(own).isOk());
+    ASSERT_EQ(run(), 0);
+
+    changeOccurrenceThere(series, "Location", "Phone's court 2");
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(prompts().shown().isEmpty()) << prompts().shown().join('\n').toStdString();
+    const Appointment now = *record(replacement);
+    EXPECT_EQ(now.LOCATION, QStringLiteral("Phone's court 2"));
+    EXPECT_EQ(now.CATEGORY, QString());
+    EXPECT_EQ(now.APPOINTMENTTYPE, QString());
     expectOneToOne();
 }
 
@@ -1590,8 +1627,10 @@ TEST_F(SyncRun, OnAStationThatOnlyReceivedItALostSaveNamesThePhonesLocationItWro
 }
 
 // Records another station made, with no category or type of their own or
-// with a matter, are received unchanged by a station seeing them for the
-// first time: nothing is written to them.
+// with a matter, or that the server keeps in its own forms (an all-day
+// appointment's time and length, line breaks, trailing blanks), are
+// received unchanged by a station seeing them for the first time: nothing
+// is written to them.
 TEST_F(SyncRun, ReceivingAppointmentsThatAgreeWithTheirRecordsWritesNothing)
 {
     ASSERT_EQ(run(), 0); // the first run's question, before the case
@@ -1604,12 +1643,26 @@ TEST_F(SyncRun, ReceivingAppointmentsThatAgreeWithTheirRecordsWritesNothing)
         int32_t jobCode;
         const char* category;
         const char* type;
+        std::function<void(Appointment&)> more;
     };
     const Case cases[] = {
-        {"No category", 0, "", "Conference"},
-        {"No type", 0, "Other", ""},
-        {"A matter, no category", m.JobCode, "", "Conference"},
-        {"A matter, not billable", m.JobCode, "Other", "Conference"},
+        {"No category", 0, "", "Conference", {}},
+        {"No type", 0, "Other", "", {}},
+        {"A matter, no category", m.JobCode, "", "Conference", {}},
+        {"A matter, not billable", m.JobCode, "Other", "Conference", {}},
+        {"All day from ten", 0, "Other", "Conference",
+         [](Appointment& a) {
+             a.ALLDAYEVENT = 1;
+             a.APPOINTMENTTIME = fromHms(10, 0);
+             a.DURATION = 60;
+         }},
+        {"Line breaks", 0, "Other", "Conference",
+         [](Appointment& a) { a.Note = QStringLiteral("Bring the brief.\r\nAnd the bundle."); }},
+        {"A blank after the subject ", m.JobCode, "Billable", "Conference", {}},
+        {"A blank after the place", 0, "Other", "Conference",
+         [](Appointment& a) { a.LOCATION = QStringLiteral("Court 3 "); }},
+        {"A blank after the note", 0, "Other", "Conference",
+         [](Appointment& a) { a.Note = QStringLiteral("Robes "); }},
     };
     std::vector<Appointment> made;
     for (const Case& c : cases)
@@ -1617,6 +1670,8 @@ TEST_F(SyncRun, ReceivingAppointmentsThatAgreeWithTheirRecordsWritesNothing)
             a.JOBCODE = c.jobCode;
             a.CATEGORY = QString::fromLatin1(c.category);
             a.APPOINTMENTTYPE = QString::fromLatin1(c.type);
+            if (c.more)
+                c.more(a);
         }));
     ASSERT_EQ(run(), 0);
     std::vector<Appointment> sentByA;
@@ -1638,8 +1693,135 @@ TEST_F(SyncRun, ReceivingAppointmentsThatAgreeWithTheirRecordsWritesNothing)
         EXPECT_EQ(now.CATEGORY, was.CATEGORY);
         EXPECT_EQ(now.APPOINTMENTTYPE, was.APPOINTMENTTYPE);
         EXPECT_EQ(now.JOBCODE, was.JOBCODE);
+        EXPECT_EQ(std::tuple(now.APPOINTMENTTIME, now.DURATION), std::tuple(was.APPOINTMENTTIME, was.DURATION));
+        EXPECT_EQ(std::tuple(now.SUBJECT, now.Note, now.LOCATION), std::tuple(was.SUBJECT, was.Note, was.LOCATION));
         EXPECT_EQ(std::pair(now.DateModified, now.TimeModified), std::pair(was.DateModified, was.TimeModified));
     }
+}
+
+// The phone changes only the Location of matter appointments: the Location
+// comes in, and the category and type, which the item does not carry, stay
+// as the diary has them.
+TEST_F(SyncRun, APhonesLocationChangeKeepsTheCategoryAndTypeTheItemDoesNotCarry)
+{
+    ASSERT_EQ(run(), 0); // the first run's question, before the case
+    Matter m = ctx.file<Matter>().prime();
+    m.ShortName = QStringLiteral("QUILL V STROUD");
+    ASSERT_TRUE(ctx.file<Matter>().insert(m).isOk());
+    const std::pair<const char*, const char*> kept[] = {{"Non-Billable", "Conference"}, {"Other", "Hearing"}, {"", ""}};
+    std::vector<Appointment> made;
+    for (const auto& [category, type] : kept)
+        made.push_back(add(QStringLiteral("Hearing %1").arg(made.size()), fromYmd(2026, 7, 1), fromHms(10, 0),
+                           [&](Appointment& a) {
+                               a.JOBCODE = m.JobCode;
+                               a.CATEGORY = QString::fromLatin1(category);
+                               a.APPOINTMENTTYPE = QString::fromLatin1(type);
+                           }));
+    ASSERT_EQ(run(), 0);
+    for (const Appointment& a : made) {
+        ASSERT_EQ(call(*other, "GetItem", {"Appointment", record(a.AppointmentId)->OutlookEntryId}), "-1");
+        call(*other, "SetAppointmentProperty", {"Location", "Phone's court 9"});
+        ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
+    }
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(prompts().shown().isEmpty()) << prompts().shown().join('\n').toStdString();
+    for (size_t i = 0; i < made.size(); ++i) {
+        SCOPED_TRACE(kept[i].first);
+        const Appointment now = *record(made[i].AppointmentId);
+        EXPECT_EQ(now.LOCATION, QStringLiteral("Phone's court 9"));
+        EXPECT_EQ(now.CATEGORY, QString::fromLatin1(kept[i].first));
+        EXPECT_EQ(now.APPOINTMENTTYPE, QString::fromLatin1(kept[i].second));
+        EXPECT_EQ(now.JOBCODE, m.JobCode);
+    }
+    expectOneToOne();
+}
+
+// The phone writes a subject whose matter the diary can only hold as it
+// has it (taken out, or its short name in other letters): the record keeps
+// its matter, and the run sends the subject back, naming the phone's.
+TEST_F(SyncRun, ASubjectWhoseMatterTheRecordCannotHoldIsSentBackAndNamed)
+{
+    ASSERT_EQ(run(), 0); // the first run's question, before the case
+    Matter m = ctx.file<Matter>().prime();
+    m.ShortName = QStringLiteral("QUILL V STROUD");
+    ASSERT_TRUE(ctx.file<Matter>().insert(m).isOk());
+    for (const char* phone : {"Hearing P", "quill v stroud::Hearing P"}) {
+        SCOPED_TRACE(phone);
+        const Appointment y = add(QStringLiteral("Hearing P"), fromYmd(2026, 7, 2), fromHms(10, 0), [&](Appointment& a) {
+            a.JOBCODE = m.JobCode;
+            a.CATEGORY = QStringLiteral("Billable");
+        });
+        ASSERT_EQ(run(), 0);
+        const QString id = record(y.AppointmentId)->OutlookEntryId;
+        ASSERT_EQ(call(*other, "GetItem", {"Appointment", id}), "-1");
+        call(*other, "SetAppointmentProperty", {"Subject", QString::fromLatin1(phone)});
+        ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
+
+        prompts().clear();
+        ASSERT_EQ(run(), 0);
+        const Appointment now = *record(y.AppointmentId);
+        EXPECT_EQ(std::pair(now.JOBCODE, now.SUBJECT), std::pair(m.JobCode, QStringLiteral("Hearing P")));
+        EXPECT_EQ(otherProperty(id, "Subject"), QStringLiteral("QUILL V STROUD::Hearing P"));
+        const QString named = QStringLiteral("Hearing P: Subject kept \"QUILL V STROUD::Hearing P\", dropped \"%1\"")
+                                  .arg(QString::fromLatin1(phone));
+        EXPECT_EQ(prompts().shown().filter(named).size(), 1) << prompts().shown().join('\n').toStdString();
+
+        // The two agree from then on: a Note saved here goes unnamed.
+        Appointment here = now;
+        here.Note = QStringLiteral("Bring the bundle");
+        ASSERT_TRUE(ctx.file<Appointment>().update(here).isOk());
+        prompts().clear();
+        ASSERT_EQ(run(), 0);
+        EXPECT_EQ(otherProperty(id, "Body"), QStringLiteral("Bring the bundle"));
+        EXPECT_TRUE(prompts().shown().isEmpty()) << prompts().shown().join('\n').toStdString();
+    }
+    expectOneToOne();
+}
+
+// The server refuses the subject sent back: the refusal is told, the
+// record stays as it was, and the next run sends the subject and names the
+// phone's.
+TEST_F(SyncRun, ASubjectSentBackThatTheServerRefusesIsToldAndSentAgain)
+{
+    CuttingProxy proxy(server->port());
+    repoint(*program, proxy.url(), QStringLiteral("mirror-proxy"));
+    ASSERT_EQ(run(), 0); // the first run's question, before the case
+    Matter m = ctx.file<Matter>().prime();
+    m.ShortName = QStringLiteral("QUILL V STROUD");
+    ASSERT_TRUE(ctx.file<Matter>().insert(m).isOk());
+    const Appointment y = add(QStringLiteral("Hearing P"), fromYmd(2026, 7, 3), fromHms(10, 0),
+                              [&](Appointment& a) { a.JOBCODE = m.JobCode; });
+    ASSERT_EQ(run(), 0);
+    const Appointment sent = *record(y.AppointmentId);
+    ASSERT_EQ(call(*other, "GetItem", {"Appointment", sent.OutlookEntryId}), "-1");
+    call(*other, "SetAppointmentProperty", {"Subject", "Hearing P"});
+    ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
+
+    proxy.setRule([](const SpoilRequest& r) { return r.put() ? Spoil::Unavailable : Spoil::None; });
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(prompts().shown().filter(QStringLiteral("The server refused these changes")).filter(
+                  QStringLiteral("Hearing P: ")).size(),
+              1)
+        << prompts().shown().join('\n').toStdString();
+    EXPECT_TRUE(prompts().shown().filter(QStringLiteral("changed both in Zarn and on the server")).isEmpty());
+    const Appointment kept = *record(y.AppointmentId);
+    EXPECT_EQ(std::tuple(kept.JOBCODE, kept.SUBJECT, kept.DateModified, kept.TimeModified),
+              std::tuple(sent.JOBCODE, sent.SUBJECT, sent.DateModified, sent.TimeModified));
+    EXPECT_EQ(otherProperty(sent.OutlookEntryId, "Subject"), QStringLiteral("Hearing P"));
+
+    proxy.setRule({});
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(otherProperty(sent.OutlookEntryId, "Subject"), QStringLiteral("QUILL V STROUD::Hearing P"));
+    EXPECT_EQ(prompts()
+                  .shown()
+                  .filter(QStringLiteral("Hearing P: Subject kept \"QUILL V STROUD::Hearing P\", dropped \"Hearing P\""))
+                  .size(),
+              1)
+        << prompts().shown().join('\n').toStdString();
+    expectOneToOne();
 }
 
 // One appointment the server refuses at every run keeps every run
