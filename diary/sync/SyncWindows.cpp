@@ -255,9 +255,11 @@ void installSynchronisationServices()
     n.Synchronise = [](SyncKind kind) { synchroniser().synchronise(kind, false, false); };
     n.Resynchronise = [](SyncKind kind) { synchroniser().synchronise(kind, true, false); };
     // The toolbox's timer: a hidden run of the kinds the data file's options select.
+    // A station signed off writes nothing, so its runs stop here rather than
+    // meet that refusal at every interval.
     n.OutlookAutoSync = [] {
         const OutlookSyncOptions options = practiceSession().SyncOptions;
-        if (anySelected(options))
+        if (anySelected(options) && !GlobalSecurity().SignedOff())
             synchroniser().synchroniseAutomatically(options);
     };
 }

@@ -11,6 +11,7 @@
 #include "dictionary/tables/Matter.h"
 #include "dictionary/tables/TableLastChanged.h"
 #include "frame/settings/NavigationRules.h"
+#include "framework/security/AccessRightsClass.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "platform/DateTime.h"
 #include "tests/common/PromptRecorder.h"
@@ -200,6 +201,21 @@ TEST_F(AutoSync, ATickIsSkippedWhileAWindowIsBusyOrARunIsGoing)
     synchroniser().worker().waitIdle();
     EXPECT_EQ(runs, 2);
     EXPECT_FALSE(linkOf(m).isEmpty());
+}
+
+// A station signed off starts no run at its ticks: each would be refused.
+TEST_F(AutoSync, ASignedOffStationStartsNoRun)
+{
+    const Matter m = matter(QStringLiteral("SMITH"));
+    options(1, 1);
+    watch();
+    GlobalSecurity().SignOff();
+    navigationServices().OutlookAutoSync();
+    synchroniser().worker().waitIdle();
+    GlobalSecurity().SetUser(0, {}, {}, {});
+    EXPECT_EQ(runs, 0);
+    EXPECT_TRUE(linkOf(m).isEmpty());
+    EXPECT_TRUE(prompts().messages().empty()) << prompts().shown().join('\n').toStdString();
 }
 
 // The Outlook menu's entries for matters, as the toolbox calls them.
