@@ -14,6 +14,7 @@
 
 #include "costing/pricing/CalculateTimeEntry.h"
 #include "costing/pricing/ConvertQuantity.h"
+#include "costing/timecosting/TimeEntryChecks.h"
 #include "datafile/PracticeSession.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Matter.h"
@@ -240,11 +241,7 @@ void TimeEntryControls::reprice()
         if (!now) {
             if (!m_matterGoneTold) {
                 m_matterGoneTold = true;
-                showMessage(QStringLiteral("Matter Not Found"),
-                            QStringLiteral("The matter %1 has been deleted by another station. This time entry "
-                                           "cannot be saved to it.")
-                                .arg(m_matterName),
-                            Icon::Exclamation);
+                tellEntrysMatterGone(m_matterName);
             }
             return;
         }

@@ -30,6 +30,7 @@
 #include "billing/timebilling/WorkItemEntry.h"
 #include "costing/pricing/ConvertQuantity.h"
 #include "costing/pricing/QuantitySettings.h"
+#include "costing/timecosting/TimeEntryChecks.h"
 #include "datafile/PracticeSession.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Expenditure.h"
@@ -606,11 +607,7 @@ void EditMatterTimeAndBilling::repriceTimeEntry()
         if (s.code != Status::Code::NotFound)
             showFileError(s);
         else if (!std::exchange(m_matterGoneTold, true))
-            showMessage(s.title,
-                        QStringLiteral("The matter %1 has been deleted by another station. This time entry cannot be "
-                                       "saved to it.")
-                            .arg(m_matter->ShortName.trimmed()),
-                        Icon::Exclamation);
+            tellEntrysMatterGone(m_matter->ShortName);
         return;
     }
     const TimeEntryPrice p = CalculateTimeEntry(context(), pricing(), TimeEntryInput::of(w));

@@ -127,4 +127,13 @@ Decimal largestQuantity()
     return Decimal(units - 1, c.scale);
 }
 
+void tellEntrysMatterGone(const QString& shortName)
+{
+    showMessage(QStringLiteral("Matter Not Found"),
+                QStringLiteral("The matter %1 has been deleted by another station. This time entry cannot be saved "
+                               "to it.")
+                    .arg(shortName.trimmed()),
+                Icon::Exclamation);
+}
+
 } // namespace zarn

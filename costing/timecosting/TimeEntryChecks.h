@@ -65,6 +65,10 @@ struct TimeEntryCheck {
 TimeEntryCheck checkTimeEntry(WorkItems& item, TimeEntryForm form, uint8_t matterGSTType,
                               const Decimal& taxRate = Decimal(1000, 2));
 
+// Says, once an entry as a timer or a form reprices, that another station
+// has deleted the matter `shortName` the entry was being made for.
+void tellEntrysMatterGone(const QString& shortName);
+
 // The largest quantity WKI:Quantity holds; an hh:mm quantity above it (about
 // 2,777 hours) cannot be stored and is refused rather than cut.
 Decimal largestQuantity();
