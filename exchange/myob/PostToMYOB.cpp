@@ -664,12 +664,12 @@ MYOBPostJudge judgeFor(ThreadContext& ctx, const QString& station, Status* failu
             return MYOBPostFate::Leave;
         }
         const auto own = std::find_if(claims.begin(), claims.end(), [&](const PostClaim& c) { return c.id == r.id; });
-        if (own != claims.end())
+        if (own != claims.end()) {
             claimed->insert(r.id);
-        if (own != claims.end())
             return own->marked()                             ? MYOBPostFate::Finish
                    : own->station == station || own->letGo() ? MYOBPostFate::Undo
                                                              : MYOBPostFate::Leave;
+        }
         // Nothing of a post stopped while writing was in place or marked, nor
         // of one that named no data file (files written without a mark); a
         // placed one of this data file left no mark here, as its record here
@@ -909,9 +909,8 @@ bool settleClaims(ThreadContext& ctx, const QString& station, const PostToMYOBHo
                     showFileError(failure);
                     return false;
                 }
-                if (r.what == MYOBRecovery::What::Finished || r.what == MYOBRecovery::What::Undone)
-                    sayWhatBecameOf(r, c.folder);
-                else if (r.what == MYOBRecovery::What::TakenOver)
+                if (r.what == MYOBRecovery::What::Finished || r.what == MYOBRecovery::What::Undone
+                    || r.what == MYOBRecovery::What::TakenOver)
                     sayWhatBecameOf(r, c.folder);
                 else if (r.what != MYOBRecovery::What::Busy && r.what != MYOBRecovery::What::Unusable
                          && r.what != MYOBRecovery::What::Failed
