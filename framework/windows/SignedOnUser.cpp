@@ -33,6 +33,7 @@ void renameSignedOnUser(AccessRightsClass& security, const QString& name)
 // form, list or worker makes it.
 const bool g_checkInstalled = [] {
     setWriteCheck(&SignedOnWriteCheck);
+    setWriteCheckRefusal(&IsSignedOnRefusal);
     return true;
 }();
 
@@ -107,8 +108,13 @@ Status SignedOnWriteCheck(ThreadContext& ctx)
 {
     if (ConfirmSignedOnUser(ctx))
         return Status::ok();
-    return Status::fail(Status::Code::Restricted, kTitle,
-                        GlobalSecurity().SignedOff() ? kNotSavedSignedOff : kNotSaved);
+    return GlobalSecurity().SignedOff() ? SignedOffRefusal()
+                                        : Status::fail(Status::Code::Restricted, kTitle, kNotSaved);
+}
+
+Status SignedOffRefusal()
+{
+    return Status::fail(Status::Code::Restricted, kTitle, kNotSavedSignedOff);
 }
 
 bool IsSignedOnRefusal(const Status& s)

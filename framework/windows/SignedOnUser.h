@@ -39,7 +39,9 @@ bool IsSignedOnUser(const Users& u);
 // the refusal every write of the transaction meets, titled "User" and saying
 // the changes were not saved (and why, when the station is signed off).
 Status SignedOnWriteCheck(ThreadContext& ctx);
-// Whether `s` is that refusal.
+// Whether `s` is that refusal (refusedByWriteCheck asks it from below).
 bool IsSignedOnRefusal(const Status& s);
+// The refusal every write of a station signed off meets.
+Status SignedOffRefusal();
 
 } // namespace zarn
