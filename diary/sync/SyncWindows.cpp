@@ -119,6 +119,10 @@ void enqueueRun(SyncWorker& worker, bool forced, bool hidden, RecordSyncBase::Ri
 {
     worker.enqueue(hidden,
                    [forced, hidden, rights, make = std::move(make), phone = supportTelephone()](const SyncRun& run) {
+                       // Signed off since it was queued (by the refusal that ended the
+                       // kind before it, told then): it would meet the same refusal.
+                       if (GlobalSecurity().SignedOff())
+                           return 5;
                        std::unique_ptr<automation::Object> control = connectStore(run);
                        if (!control)
                            return 5;
