@@ -4,6 +4,7 @@
 #include "framework/security/AccessRightsClass.h"
 #include "framework/windows/SignedOnUser.h"
 #include "platform/Prompt.h"
+#include "platform/PromptList.h"
 
 namespace zarn {
 
@@ -57,12 +58,15 @@ bool SaveRun::tell()
         QString text = m_refusal->message;
         if (!m_left.isEmpty())
             text += (text.isEmpty() ? QString() : QStringLiteral("||"))
-                    + QStringLiteral("These were not saved and are as they were:|")
-                    + m_left.mid(0, kNamed).join(QLatin1Char('|'));
-        // A box of hundreds of lines would hide its buttons.
+                    + QStringLiteral("These were not saved and are as they were:");
+        // A box of hundreds of lines would hide its buttons: a long list
+        // is shown whole beside the text, to scroll.
         if (m_left.size() > kNamed)
-            text += QStringLiteral("|and %1 more").arg(m_left.size() - kNamed);
-        showMessage(m_refusal->title, text, Icon::Exclamation);
+            showMessageWithList(m_refusal->title, text, m_left);
+        else
+            showMessage(m_refusal->title,
+                        m_left.isEmpty() ? text : text + QLatin1Char('|') + m_left.join(QLatin1Char('|')),
+                        Icon::Exclamation);
     }
     return false;
 }
