@@ -18,6 +18,7 @@
 #include "framework/security/AccessRightsClass.h"
 #include "framework/windows/AppWindowManager.h"
 #include "framework/windows/MessageBoxPrompt.h"
+#include "framework/windows/SignedOnUser.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "platform/Prompt.h"
 #include "platform/automation/Automation.h"
@@ -213,6 +214,9 @@ bool anySelected(const OutlookSyncOptions& options)
 
 void Synchroniser::synchronise(SyncKind kind, bool forced, bool hidden)
 {
+    // Asked for by the user: a station signed off says so and starts no run.
+    if (RefusedSignedOff())
+        return;
     for (const KindRun& k : kKindRuns)
         if (k.kind == kind)
             (this->*k.run)(forced, hidden);

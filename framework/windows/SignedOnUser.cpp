@@ -47,11 +47,8 @@ bool ConfirmSignedOnUser(ThreadContext& ctx, std::optional<Users>* user)
     std::optional<Users> found;
     if (user)
         user->reset();
-    if (security.SignedOff()) {
-        showMessage(kTitle, QStringLiteral("This station is signed off.|Close the data file and open it again to sign on."),
-                    Icon::Exclamation);
+    if (RefusedSignedOff())
         return false;
-    }
     if (code <= 0)
         return true;
     if (row == 0 && !user)
@@ -76,6 +73,15 @@ bool ConfirmSignedOnUser(ThreadContext& ctx, std::optional<Users>* user)
         renameSignedOnUser(security, found->UserName);
     if (user)
         *user = std::move(found);
+    return true;
+}
+
+bool RefusedSignedOff()
+{
+    if (!GlobalSecurity().SignedOff())
+        return false;
+    showMessage(kTitle, QStringLiteral("This station is signed off.|Close the data file and open it again to sign on."),
+                Icon::Exclamation);
     return true;
 }
 

@@ -25,6 +25,9 @@ struct Users;
 // SignedOnWriteCheck.
 bool ConfirmSignedOnUser(ThreadContext& ctx, std::optional<Users>* user = nullptr);
 
+// Whether this station is signed off; when it is, it is told so.
+bool RefusedSignedOff();
+
 // This station saved `saved`: when it is the user signed on here, its name
 // as saved is the name shown at once (the rights stay as signed on).
 void TakeSavedOwnUser(const Users& saved);

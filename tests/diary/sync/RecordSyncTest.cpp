@@ -1135,7 +1135,8 @@ TEST_F(TaskSync, AnotherProgramsSubjectStaysWholeAfterAnUnrelatedChange)
 
 // Another station deletes the user signed on here as the run takes up its
 // first task: the task's link is refused and the run ends there, told once.
-// No other task is taken up or sent, and the run signed on again sends them all.
+// No other task is taken up or sent; a run asked for while signed off says
+// so and starts none; the run signed on again sends them all.
 TEST_F(TaskSync, ARunEndsAtTheRefusalOfAStationSignedOff)
 {
     // The station's check, as the program has it.
@@ -1166,6 +1167,20 @@ TEST_F(TaskSync, ARunEndsAtTheRefusalOfAStationSignedOff)
     EXPECT_TRUE(refused.front().contains(QStringLiteral("The synchronisation of Tasks stopped there")));
     for (const Tasks& t : all<Tasks>(Tasks::TaskKey))
         EXPECT_TRUE(t.OutlookEntryId.isEmpty());
+
+    // Asked for again while signed off: said so, and no run starts.
+    PracticeSession session;
+    session.DataFileName = file.path();
+    session.DataFileOpened = true;
+    session.DataFileOpenText = QStringLiteral("1");
+    setPracticeSession(session);
+    installSynchronisationServices();
+    prompts().clear();
+    navigationServices().Synchronise(SyncKind::Tasks);
+    synchroniser().worker().waitIdle();
+    EXPECT_EQ(prompts().shown(), QStringList{QStringLiteral("User|This station is signed off.|Close the data file and "
+                                                            "open it again to sign on.")});
+    setPracticeSession({});
 
     GlobalSecurity().SetUser(1, QStringLiteral("Tester"), QStringLiteral("T"), allRights());
     prompts().clear();
