@@ -15,4 +15,14 @@ class ThreadContext;
 using WriteCheck = Status (*)(ThreadContext& ctx);
 void setWriteCheck(WriteCheck check);
 
+// Tells the check's refusals from other failures; installed beside it.
+using WriteCheckRefusal = bool (*)(const Status& s);
+void setWriteCheckRefusal(WriteCheckRefusal isRefusal);
+
+// Whether `s` is a refusal of the write check. Every later write of the
+// station meets it too, so a run that writes one item after another ends at
+// it and leaves the items it has not reached as they are. False while no
+// check is installed.
+bool refusedByWriteCheck(const Status& s);
+
 } // namespace zarn

@@ -28,6 +28,7 @@ const QByteArray& savepointSql(const char* verb, int depth)
 }
 
 std::atomic<WriteCheck> g_writeCheck{nullptr};
+std::atomic<WriteCheckRefusal> g_writeCheckRefusal{nullptr};
 
 // Matter totals may cause further marks only through hooks of other tables;
 // a few rounds settle any real chain, and a loop would be a programming error.
@@ -165,6 +166,17 @@ void WriteTransaction::begin(bool light)
 void setWriteCheck(WriteCheck check)
 {
     g_writeCheck.store(check, std::memory_order_release);
+}
+
+void setWriteCheckRefusal(WriteCheckRefusal isRefusal)
+{
+    g_writeCheckRefusal.store(isRefusal, std::memory_order_release);
+}
+
+bool refusedByWriteCheck(const Status& s)
+{
+    const WriteCheckRefusal isRefusal = g_writeCheckRefusal.load(std::memory_order_acquire);
+    return !s.isOk() && isRefusal && isRefusal(s);
 }
 
 WriteTransaction::~WriteTransaction()

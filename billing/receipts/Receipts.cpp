@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include <QStringList>
+
 #include "billing/invoices/InvoiceChanges.h"
 #include "billing/invoices/InvoicePreparation.h"
 #include "dictionary/JoinedRead.h"
@@ -81,7 +83,9 @@ Decimal taxRate(ThreadContext& ctx)
 }
 
 // The draft takes the firm `now` names, read inside the save: the answer
-// says what changed (Changed), or is the failed read.
+// says what changed (Changed), or is the failed read. The firm it names as
+// the one before is the firm the form showed, which is the one the receipt
+// was begun with only until a first change.
 Status takeMattersFirm(ThreadContext& ctx, ReceiptDraft& d, const Matter& now)
 {
     auto& contacts = ctx.file<Contact>();
@@ -93,13 +97,11 @@ Status takeMattersFirm(ThreadContext& ctx, ReceiptDraft& d, const Matter& now)
     const QString oldName = QLatin1Char('"') + d.firm.ContactName.trimmed() + QLatin1Char('"');
     const QString newName = firm ? QLatin1Char('"') + firm->ContactName.trimmed() + QLatin1Char('"')
                                  : QStringLiteral("number %1, which is not in the data file").arg(now.FirmCode);
-    QString text = was ? QStringLiteral("Another station changed the firm of matter %1 from %2 to %3.")
-                             .arg(now.ShortName.trimmed(), oldName, newName)
-                       : QStringLiteral("Another station deleted %2, the firm of matter %1 when this receipt was "
-                                        "begun; the matter's firm is now %3.")
-                             .arg(now.ShortName.trimmed(), oldName, newName);
-    text += QStringLiteral("|Nothing was saved. The receipt stays in the form for the matter's firm as it is now; "
-                           "check it and Save again.");
+    const QString text = was ? QStringLiteral("Another station changed the firm of matter %1 from %2 to %3.")
+                                   .arg(now.ShortName.trimmed(), oldName, newName)
+                             : QStringLiteral("Another station deleted %2, the firm of matter %1 that this form "
+                                              "showed; the matter's firm is now %3.")
+                                   .arg(now.ShortName.trimmed(), oldName, newName);
     d.matter = now;
     d.firm = firm ? *firm : Contact{};
     d.firm.ContactCode = now.FirmCode;
@@ -108,20 +110,40 @@ Status takeMattersFirm(ThreadContext& ctx, ReceiptDraft& d, const Matter& now)
 }
 
 // The list of every invoice of the firm read again, each amount typed kept
-// where its invoice is still listed.
-void reloadKeepingTyped(ThreadContext& ctx, ReceiptDraft& d)
+// where its invoice is still listed, up to what it still owes. Answers the
+// lines that name each typed amount taken off or lowered, by its invoice.
+QString reloadKeepingTyped(ThreadContext& ctx, ReceiptDraft& d)
 {
-    std::vector<std::pair<int32_t, Decimal>> typed;
+    std::vector<ReceiptAllocationEntry> typed;
     for (const ReceiptAllocationEntry& e : d.entries)
         if (!e.AmountApplied.isZero())
-            typed.emplace_back(e.InvoiceCode, e.AmountApplied);
-    if (!LoadAllocationList(ctx, d))
-        return;
-    for (ReceiptAllocationEntry& e : d.entries)
-        for (const auto& [code, amount] : typed)
-            if (e.InvoiceCode == code)
-                e.AmountApplied = std::min(amount, e.AmountRemaining);
+            typed.push_back(e);
+    const bool loaded = LoadAllocationList(ctx, d);
+    QStringList off, lowered;
+    for (const ReceiptAllocationEntry& t : typed) {
+        const QString named = moneyLeft(t.AmountApplied) + QStringLiteral(" on invoice ") + t.InvoiceCodeStr
+                              + QStringLiteral(" (") + t.Matter.trimmed() + QLatin1Char(')');
+        const auto listed = std::find_if(d.entries.begin(), d.entries.end(), [&](const ReceiptAllocationEntry& e) {
+            return loaded && e.InvoiceCode == t.InvoiceCode;
+        });
+        if (listed == d.entries.end()) {
+            off << named;
+            continue;
+        }
+        listed->AmountApplied = std::min(t.AmountApplied, listed->AmountRemaining);
+        if (listed->AmountApplied != t.AmountApplied)
+            lowered << named + QStringLiteral(", now ") + moneyLeft(listed->AmountApplied);
+    }
     CalculateReceiptGST(ctx, d);
+    QString text;
+    if (!off.isEmpty())
+        text += QStringLiteral("|These amounts you allocated were taken off, as the form lists their invoices no "
+                               "more; they are unallocated now:|")
+                + off.join(QLatin1Char('|'));
+    if (!lowered.isEmpty())
+        text += QStringLiteral("|These amounts you allocated were lowered to what their invoices still owe:|")
+                + lowered.join(QLatin1Char('|'));
+    return text;
 }
 
 } // namespace
@@ -425,11 +447,16 @@ ReceiptSaveResult writeReceipt(ThreadContext& ctx, ReceiptDraft& d, CreditHolder
         // Its firm may have been changed (and the old one deleted) since: the
         // receipt and a firm credit follow the firm the matter has now.
         if (now->FirmCode != d.matter.FirmCode) {
-            const Status told = takeMattersFirm(ctx, d, *now);
+            Status told = takeMattersFirm(ctx, d, *now);
             tx.rollback();
+            if (told.code == Status::Code::Changed) {
+                // The firm's invoices the form shows are the new firm's.
+                if (d.showWhat == 1)
+                    told.message += reloadKeepingTyped(ctx, d);
+                told.message += QStringLiteral("|Nothing was saved. The receipt stays in the form for the "
+                                               "matter's firm as it is now; check it and Save again.");
+            }
             showStatus(told);
-            if (told.code == Status::Code::Changed && d.showWhat == 1)
-                reloadKeepingTyped(ctx, d);
             return {Outcome::FirmChanged};
         }
     }

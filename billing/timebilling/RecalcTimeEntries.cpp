@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "costing/pricing/ConvertQuantity.h"
+#include "framework/windows/SaveRun.h"
 #include "platform/Picture.h"
 #include "platform/Prompt.h"
 
@@ -18,6 +19,16 @@ namespace {
 QString amount(const Decimal& d)
 {
     return Picture(u"@n$-12.2b").format(d).trimmed();
+}
+
+// A time entry as a message names it: its date and the start of its text.
+QString entryName(const WorkItems& w)
+{
+    QString text = w.AdditionalText.section(QLatin1Char('\n'), 0, 0).trimmed();
+    if (text.size() > 60)
+        text = text.left(57) + QStringLiteral("...");
+    return QStringLiteral("the time entry of %1 \"%2\"")
+        .arg(Picture(u"@d17b").format(int64_t(w.ItemDate)).trimmed(), text);
 }
 
 } // namespace
@@ -110,16 +121,22 @@ void RecalcTimeEntriesWindow::show(const RepriceOffer& offer)
 RepriceRun RecalcTimeEntriesWindow::recalc()
 {
     m_recalc->setEnabled(false);
+    SaveRun saving;
+    WorkItems offered;
     const RepriceRun run = repriceTimeEntries(
         context(), m_settings, m_matter.JobCode,
-        [this](const RepriceOffer& offer) {
+        [this, &offered](const RepriceOffer& offer) {
             show(offer);
+            offered = offer.item;
             return ask(QStringLiteral("Change Time Entry"),
                        QStringLiteral("Do you want change the amount on this Time Entry?"), Icon::Information,
                        Button::Yes | Button::No, Button::No)
                    == Button::Yes;
         },
-        [](const Status& s) { showMessage(s.title, s.message, Icon::Exclamation); });
+        [&saving, &offered](const Status& s) { saving.failed(s, entryName(offered)); });
+    for (const WorkItems& w : run.notReached)
+        saving.notReached(entryName(w));
+    saving.tell();
     m_recalc->setEnabled(true);
     return run;
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "dictionary/ThreadContext.h"
+#include "dictionary/WriteCheck.h"
 #include "dictionary/WriteTransaction.h"
 
 namespace zarn {
@@ -39,7 +40,8 @@ RepriceRun repriceTimeEntries(ThreadContext& ctx, const PricingSettings& setting
     std::vector<int32_t> codes;
     for (const WorkItems& w : listed)
         codes.push_back(w.WORKITEMCODE);
-    for (const int32_t code : codes) {
+    for (std::size_t at = 0; at < codes.size(); ++at) {
+        const int32_t code = codes[at];
         std::optional<WorkItems> item;
         if (Status s = items.fetch(item, WorkItems::CodeKey, {code}); !s) {
             if (failed)
@@ -66,6 +68,12 @@ RepriceRun repriceTimeEntries(ThreadContext& ctx, const PricingSettings& setting
             ++run.failed;
             if (failed)
                 failed(s);
+            if (refusedByWriteCheck(s)) {
+                for (std::size_t left = at + 1; left < listed.size(); ++left)
+                    if (isRepriceable(listed[left]))
+                        run.notReached.push_back(listed[left]);
+                return run;
+            }
             continue;
         }
         ++run.stored;

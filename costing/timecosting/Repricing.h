@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "costing/pricing/CalculateTimeEntry.h"
 #include "costing/pricing/TimeEntryPrice.h"
@@ -34,13 +35,18 @@ struct RepriceRun {
     int offered = 0;
     int stored = 0;
     int failed = 0;
+    // Once a write is refused by the write check (the station signed off),
+    // every later one would be too: the walk ends there, and these are the
+    // items it had still to reach, as listed when it began, left as they are.
+    std::vector<WorkItems> notReached;
 };
 
 // Whether the walk prices an item at all: unbilled and not a fixed amount.
 bool isRepriceable(const WorkItems& item);
 
 // `accept` answers true to store the offer's amounts; `failed` hears of each
-// write that was refused (the walk goes on) and of a failed read (the walk stops).
+// write that was refused (the walk goes on, but for the write check's
+// refusal) and of a failed read (the walk stops).
 RepriceRun repriceTimeEntries(ThreadContext& ctx, const PricingSettings& settings, int32_t jobCode,
                               const std::function<bool(const RepriceOffer&)>& accept,
                               const std::function<void(const Status&)>& failed = {});

@@ -36,6 +36,7 @@
 #include "framework/utility/AppUtilityClass.h"
 #include "framework/utility/Globals.h"
 #include "framework/windows/FormFields.h"
+#include "framework/windows/SaveRun.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "matters/MatterRules.h"
 #include "platform/DateTime.h"
@@ -84,14 +85,20 @@ FileStamp stampOf(const QString& path)
 
 // The matter a file is for, read again just before the file is written:
 // another station may have deleted it while the file was chosen.
-bool matterStillHere(ThreadContext& ctx, const Matter& matter)
+Status matterStillHere(ThreadContext& ctx, const Matter& matter)
 {
     std::optional<Matter> now;
-    if (Status s = matterStillThere(ctx, matter.JobCode, matter.ShortName, now); !s) {
-        showFileError(s);
-        return false;
-    }
-    return true;
+    return matterStillThere(ctx, matter.JobCode, matter.ShortName, now);
+}
+
+QString attachmentItem(const EmailRow& e, const QString& name)
+{
+    return QStringLiteral("the attachment \"%1\" of \"%2\"").arg(name, e.subject.trimmed());
+}
+
+QString emailItem(const EmailRow& e)
+{
+    return QStringLiteral("the e-mail \"%1\"").arg(e.subject.trimmed());
 }
 
 // After the register refused the row of a file just written: the file goes
@@ -1117,8 +1124,8 @@ std::optional<QString> EditEmails::registerName(const QString& path)
     return std::nullopt;
 }
 
-bool EditEmails::insertDocument(const EmailRow& e, const Matter& matter, const QString& name, uint8_t cls,
-                                uint8_t draft)
+Status EditEmails::insertDocument(const EmailRow& e, const Matter& matter, const QString& name, uint8_t cls,
+                                  uint8_t draft)
 {
     ThreadContext& ctx = context();
     Documents d = ctx.file<Documents>().prime();
@@ -1136,15 +1143,27 @@ bool EditEmails::insertDocument(const EmailRow& e, const Matter& matter, const Q
         if (s)
             s = tx.commit();
     }
-    if (!s) {
-        showFileError(s);
-        return false;
-    }
-    AppThreadManager().TableChanged(QStringLiteral("Documents"), ctx.threadId());
-    return true;
+    if (s)
+        AppThreadManager().TableChanged(QStringLiteral("Documents"), ctx.threadId());
+    return s;
 }
 
-bool EditEmails::saveEmailToFile(const EmailRow& e, const Matter& matter, FileNamesTaken& taken)
+void EditEmails::leftOf(const EmailRow& e, bool withEmail, SaveRun& run) const
+{
+    if (withEmail)
+        run.notReached(emailItem(e));
+    const EmailRow* now = m_model.find(e.recordId);
+    const EmailRow& known = now ? *now : e;
+    // Its attachments are known by name only once it was read whole.
+    if (known.bodyRead)
+        for (const QString& a : known.attachments)
+            run.notReached(attachmentItem(e, a));
+    else if (known.attachmentCount > 0)
+        run.notReached(QStringLiteral("the attachments of \"%1\"").arg(e.subject.trimmed()));
+}
+
+bool EditEmails::saveEmailToFile(const EmailRow& e, const Matter& matter, FileNamesTaken& taken, SaveRun& run,
+                                 const QString& item)
 {
     const QString title = QStringLiteral("Save Email for ") + e.subject.trimmed();
     const QString proposed =
@@ -1159,9 +1178,12 @@ bool EditEmails::saveEmailToFile(const EmailRow& e, const Matter& matter, FileNa
     if (path.isEmpty())
         return false;
     takeFileName(QFileInfo(path).fileName(), taken);
-    if (!replaceAllowed(path, QStringLiteral("Save Email")) || !fetchToWrite(e, QStringLiteral("Save Email"))
-        || !matterStillHere(context(), matter))
+    if (!replaceAllowed(path, QStringLiteral("Save Email")) || !fetchToWrite(e, QStringLiteral("Save Email")))
         return false;
+    if (Status s = matterStillHere(context(), matter); !s) {
+        run.failed(s, item, true);
+        return false;
+    }
     const FileStamp before = stampOf(path);
     if (call(QStringLiteral("SaveItemToFile"), {Value("Email"), Value(path)}) != QLatin1String("-1")) {
         showMessage(QStringLiteral("Save Email"), QStringLiteral("Unable to save the email to file."),
@@ -1173,14 +1195,16 @@ bool EditEmails::saveEmailToFile(const EmailRow& e, const Matter& matter, FileNa
     const std::optional<QString> name = registerName(path);
     if (!name)
         return false;
-    if (insertDocument(e, matter, *name, 4, 1))
+    const Status s = insertDocument(e, matter, *name, 4, 1);
+    if (s)
         return true;
     takeBackWritten(path, before, written, QStringLiteral("Save Email"));
+    run.failed(s, item, true);
     return false;
 }
 
 bool EditEmails::saveAttachmentToFile(const EmailRow& e, const EmailAttachment& a, const Matter& matter,
-                                      FileNamesTaken& taken)
+                                      FileNamesTaken& taken, SaveRun& run, const QString& item)
 {
     const QString name = distinctFileName(safeFileName(a.name, QStringLiteral("Attachment")), taken);
     const QString ext = QFileInfo(name).suffix();
@@ -1197,9 +1221,12 @@ bool EditEmails::saveAttachmentToFile(const EmailRow& e, const EmailAttachment& 
         return false;
     const QString path = withExtension(chosen, ext);
     takeFileName(QFileInfo(path).fileName(), taken);
-    if (!replaceAllowed(path, QStringLiteral("Save Attachment")) || !fetchToWrite(e, QStringLiteral("Save Attachment"))
-        || !matterStillHere(context(), matter))
+    if (!replaceAllowed(path, QStringLiteral("Save Attachment")) || !fetchToWrite(e, QStringLiteral("Save Attachment")))
         return false;
+    if (Status s = matterStillHere(context(), matter); !s) {
+        run.failed(s, item, true);
+        return false;
+    }
     const FileStamp before = stampOf(path);
     if (call(QStringLiteral("SaveEmailAttachment"), {Value::integer(a.number), Value(path)}) != QLatin1String("-1")) {
         showMessage(QStringLiteral("Save Attachment"),
@@ -1214,8 +1241,9 @@ bool EditEmails::saveAttachmentToFile(const EmailRow& e, const EmailAttachment& 
     const std::optional<QString> stored = registerName(path);
     if (!stored)
         return false;
-    if (!insertDocument(e, matter, *stored, 4, 0)) {
+    if (const Status s = insertDocument(e, matter, *stored, 4, 0); !s) {
         takeBackWritten(path, before, written, QStringLiteral("Save Attachment"));
+        run.failed(s, item, true);
         return false;
     }
     const QString expanded = AppUtility().ExpandPath(*stored, QStringLiteral("DOCUMENTS"), false);
@@ -1233,9 +1261,12 @@ bool EditEmails::saveAttachmentToFile(const EmailRow& e, const EmailAttachment& 
     return true;
 }
 
-bool EditEmails::linkToRegister(const EmailRow& e, const Matter& matter)
+bool EditEmails::linkToRegister(const EmailRow& e, const Matter& matter, SaveRun& run, const QString& item)
 {
-    return insertDocument(e, matter, e.entryId, 5, 1);
+    const Status s = insertDocument(e, matter, e.entryId, 5, 1);
+    if (!s)
+        run.failed(s, item, true);
+    return s.isOk();
 }
 
 Level EditEmails::openEmail()
@@ -1367,14 +1398,19 @@ Level EditEmails::saveAttachments(int choice)
     if (!matter || !prepareMatterFolder(*matter))
         return Level::Failed;
     FileNamesTaken taken;
+    SaveRun run;
     if (choice <= 2) {
         if (choice == 2)
-            saveEmailToFile(e, *matter, taken);
+            saveEmailToFile(e, *matter, taken, run, emailItem(e));
         for (const EmailAttachment& a : all)
-            saveAttachmentToFile(e, a, *matter, taken);
-        return Level::Done;
+            if (run.goesOn())
+                saveAttachmentToFile(e, a, *matter, taken, run, attachmentItem(e, a.name));
+            else
+                run.notReached(attachmentItem(e, a.name));
+        return run.tell() ? Level::Done : Level::Failed;
     }
-    return saveAttachmentToFile(e, all[std::size_t(choice - 3)], *matter, taken) ? Level::Done : Level::Failed;
+    const bool saved = saveAttachmentToFile(e, all[std::size_t(choice - 3)], *matter, taken, run);
+    return run.tell() && saved ? Level::Done : Level::Failed;
 }
 
 Level EditEmails::linkEmailToRegister()
@@ -1386,7 +1422,9 @@ Level EditEmails::linkEmailToRegister()
     const std::optional<Matter> matter = chooseMatter();
     if (!matter)
         return Level::Failed;
-    return linkToRegister(e, *matter) ? Level::Done : Level::Failed;
+    SaveRun run;
+    const bool linked = linkToRegister(e, *matter, run);
+    return run.tell() && linked ? Level::Done : Level::Failed;
 }
 
 Level EditEmails::saveEmail()
@@ -1401,7 +1439,9 @@ Level EditEmails::saveEmail()
     if (!matter || !prepareMatterFolder(*matter))
         return Level::Failed;
     FileNamesTaken taken;
-    return saveEmailToFile(e, *matter, taken) ? Level::Done : Level::Failed;
+    SaveRun run;
+    const bool saved = saveEmailToFile(e, *matter, taken, run);
+    return run.tell() && saved ? Level::Done : Level::Failed;
 }
 
 Level EditEmails::deleteEmail()
@@ -1458,11 +1498,18 @@ Level EditEmails::saveAllAttachments(int choice)
     if (!matter)
         return stopped;
     FileNamesTaken taken;
+    SaveRun run;
     for (const EmailRow& e : tagged) {
+        if (!run.goesOn()) {
+            leftOf(e, choice == 2, run);
+            continue;
+        }
         if (!fetch(e, title))
             continue;
-        if (choice == 2)
-            saveEmailToFile(e, *matter, taken);
+        if (choice == 2 && !saveEmailToFile(e, *matter, taken, run, emailItem(e)) && !run.goesOn()) {
+            leftOf(e, false, run);
+            continue;
+        }
         // Its attachments are not known unless it is read whole.
         if (!readBody(e.recordId)) {
             showMessage(title, QStringLiteral("Could not retrieve Email"), Icon::Exclamation);
@@ -1470,11 +1517,15 @@ Level EditEmails::saveAllAttachments(int choice)
         }
         const EmailRow* now = m_model.find(e.recordId);
         for (const EmailAttachment& a : parseAttachments(now ? now->attachments : e.attachments)) {
+            if (!run.goesOn()) {
+                run.notReached(attachmentItem(e, a.name));
+                continue;
+            }
             fetch(e, title);
-            saveAttachmentToFile(e, a, *matter, taken);
+            saveAttachmentToFile(e, a, *matter, taken, run, attachmentItem(e, a.name));
         }
     }
-    return Level::Done;
+    return run.tell() ? Level::Done : Level::Failed;
 }
 
 Level EditEmails::linkEmailsToRegister()
@@ -1493,9 +1544,13 @@ Level EditEmails::linkEmailsToRegister()
         Button::Yes, stopped);
     if (!matter)
         return stopped;
+    SaveRun run;
     for (const EmailRow& e : tagged)
-        linkToRegister(e, *matter);
-    return Level::Done;
+        if (run.goesOn())
+            linkToRegister(e, *matter, run, QStringLiteral("the link to \"%1\"").arg(e.subject.trimmed()));
+        else
+            run.notReached(QStringLiteral("the link to \"%1\"").arg(e.subject.trimmed()));
+    return run.tell() ? Level::Done : Level::Failed;
 }
 
 Level EditEmails::saveEmails()
@@ -1515,10 +1570,13 @@ Level EditEmails::saveEmails()
     if (!matter)
         return stopped;
     FileNamesTaken taken;
+    SaveRun run;
     for (const EmailRow& e : tagged)
-        if (fetch(e, title))
-            saveEmailToFile(e, *matter, taken);
-    return Level::Done;
+        if (!run.goesOn())
+            run.notReached(emailItem(e));
+        else if (fetch(e, title))
+            saveEmailToFile(e, *matter, taken, run, emailItem(e));
+    return run.tell() ? Level::Done : Level::Failed;
 }
 
 Level EditEmails::deleteEmails()

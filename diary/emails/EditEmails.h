@@ -25,6 +25,8 @@ class QTimer;
 
 namespace zarn {
 
+class SaveRun;
+
 class DateField;
 class ThreadContext;
 class ThreadManagerClass;
@@ -185,12 +187,21 @@ private:
     bool prepareMatterFolder(const Matter& matter);
     // Each saves one file under the name the user confirms; `taken` holds the
     // names of the files of the same save, which the proposal keeps clear of.
-    bool saveEmailToFile(const EmailRow& e, const Matter& matter, FileNamesTaken& taken);
-    bool saveAttachmentToFile(const EmailRow& e, const EmailAttachment& a, const Matter& matter, FileNamesTaken& taken);
-    bool linkToRegister(const EmailRow& e, const Matter& matter);
+    // The matter gone, or the register's row refused, ends `run` at the item
+    // (named `item` there); any other failure is told at once. True when saved.
+    bool saveEmailToFile(const EmailRow& e, const Matter& matter, FileNamesTaken& taken, SaveRun& run,
+                         const QString& item = {});
+    bool saveAttachmentToFile(const EmailRow& e, const EmailAttachment& a, const Matter& matter, FileNamesTaken& taken,
+                              SaveRun& run, const QString& item = {});
+    bool linkToRegister(const EmailRow& e, const Matter& matter, SaveRun& run, const QString& item = {});
     // The register's name for a saved path: nothing when the user keeps it out.
     std::optional<QString> registerName(const QString& path);
-    bool insertDocument(const EmailRow& e, const Matter& matter, const QString& name, uint8_t cls, uint8_t draft);
+    // The register's row of a file (or link) filed against `matter`, which is
+    // read again inside its transaction.
+    Status insertDocument(const EmailRow& e, const Matter& matter, const QString& name, uint8_t cls, uint8_t draft);
+    // Names, in `run`, what a run ended before reached of `e`: the e-mail
+    // itself when `withEmail`, and its attachments.
+    void leftOf(const EmailRow& e, bool withEmail, SaveRun& run) const;
     bool mayFile(const QString& title);
     bool mayDelete(const QString& title);
     std::vector<EmailRow> taggedEmails() const;

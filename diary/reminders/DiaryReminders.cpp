@@ -110,13 +110,22 @@ void ReminderQueueClass::CheckReminders()
             passedOver.insert({due->REMINDERTYPE, due->TASKCODE, due->ORIGINALDATE});
             continue;
         }
-        // Reloads once the window has closed. An answer that was not
-        // written leaves the entry due: the pass ends there, and the next
-        // check shows it again (none, once the station is signed off).
-        if (!ShowReminder(*due, *kind))
+        // Reloads once the window has closed. An answer that was refused
+        // (the station signed off, the file busy) leaves the entry due: the
+        // pass ends there, and the next check shows it again (none, once the
+        // station is signed off). One whose item another station deleted
+        // meanwhile has left the list with it: the pass goes on.
+        if (!ShowReminder(*due, *kind) && stillListed(*due))
             break;
     }
     m_checking = false;
+}
+
+bool ReminderQueueClass::stillListed(const ReminderEntry& e) const
+{
+    return std::any_of(m_taskq.begin(), m_taskq.end(), [&](const ReminderEntry& l) {
+        return l.REMINDERTYPE == e.REMINDERTYPE && l.TASKCODE == e.TASKCODE && l.ORIGINALDATE == e.ORIGINALDATE;
+    });
 }
 
 bool ReminderQueueClass::ShowReminder(const ReminderEntry& entry, const ReminderType& kind)

@@ -45,7 +45,7 @@ public:
     void FreeReminders();
     void FreeReminderTypes();
     // Shows the due reminders one after another until none is due, or an
-    // answer is not written; shows none on a station signed off.
+    // answer is refused; shows none on a station signed off.
     void CheckReminders();
     // Rebuilds the list (deferred while a reminder window is up).
     void LoadReminders();
@@ -69,6 +69,8 @@ protected:
     // Runs the window for one entry of a registered kind; false when its
     // answer was not written.
     bool ShowReminder(const ReminderEntry& entry, const ReminderType& kind);
+    // Whether the list (as last loaded) still holds the reminder of `e`.
+    bool stillListed(const ReminderEntry& e) const;
     // A load or an answer is over: what it held of the data file may go.
     virtual void released() {}
 

@@ -583,6 +583,8 @@ void AppointmentSyncClass::SyncModified()
         return;
     }
     for (Appointment& a : records) {
+        if (writesRefused())
+            return;
         if (a.FREQUENCY == Appointment::KeptSeries)
             continue; // never written back without its rule
         const std::optional<AptmntExc> x = replacementRow(a);
@@ -948,6 +950,8 @@ void AppointmentSyncClass::SyncNew()
     // of its master's occurrence, which needs the master's item.
     std::stable_partition(records.begin(), records.end(), [this](const Appointment& a) { return !replacementRow(a); });
     for (Appointment& a : records) {
+        if (writesRefused())
+            return;
         if (a.FREQUENCY == Appointment::KeptSeries)
             continue; // its rule is on no server to send
         SetStatus(2, QStringLiteral("Creating ") + RecordDescription(a));

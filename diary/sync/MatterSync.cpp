@@ -140,6 +140,8 @@ void MatterSyncClass::SyncModified()
         return;
     }
     for (Matter& m : records) {
+        if (writesRefused())
+            return;
         const int action = GetSyncAction(m, 2);
         if (action != 2 && action != 3)
             continue;
@@ -200,6 +202,8 @@ void MatterSyncClass::SyncNew()
         return;
     }
     for (Matter& m : records) {
+        if (writesRefused())
+            return;
         if (GetSyncAction(m, 1) != 1)
             continue;
         SetStatus(2, QStringLiteral("Creating ") + RecordDescription(m));

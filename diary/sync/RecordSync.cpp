@@ -1,10 +1,12 @@
 #include "diary/sync/RecordSync.h"
 
 #include <tuple>
+#include <utility>
 
 #include <QDateTime>
 #include <QSet>
 
+#include "dictionary/WriteCheck.h"
 #include "dictionary/tables/TableLastChanged.h"
 #include "platform/DateTime.h"
 
@@ -98,16 +100,18 @@ int RecordSyncBase::Synchronise(bool hidden)
     resetNotes();
     m_fileFailures = 0;
     m_heldBack = 0;
+    m_writesRefused = false;
     if (ConfirmFirstSync() == 0) {
+        // A pass the write check refused ends the run: the rest would meet it too.
         if (!DontSyncDeleted)
             SyncDeleted();
-        if (!DontSyncDeletedOutlook)
+        if (!DontSyncDeletedOutlook && !writesRefused())
             SyncDeletedOutlook();
-        if (!DontSyncModified)
+        if (!DontSyncModified && !writesRefused())
             SyncModified();
-        if (!DontSyncModifiedOutlook)
+        if (!DontSyncModifiedOutlook && !writesRefused())
             SyncModifiedOutlook();
-        if (!DontSyncNew)
+        if (!DontSyncNew && !writesRefused())
             SyncNew();
         SetStatus(1, QStringLiteral("Finalising Synchronisation"));
         // The stamp is the run's start: whatever changed after it, here or
@@ -174,6 +178,8 @@ void RecordSyncBase::removeDeletedItems(const QString& rowType,
         return;
     }
     for (const DeletedOutlookItem& row : all) {
+        if (writesRefused())
+            return;
         if (!describe)
             SetStatus(2, QStringLiteral("Deleting ") + row.OUTLOOKENTRYID.trimmed());
         const int failed = failures();
@@ -220,7 +226,7 @@ void RecordSyncBase::forEachStoreChange(bool deleted, const std::function<void(c
         do
             if (const QString id = GetProperty(QStringLiteral("EntryID")); !deleting.contains(id.trimmed()))
                 take(id);
-        while (GetNextItem() == 0);
+        while (!writesRefused() && GetNextItem() == 0);
         return;
     }
     QStringList listed;
@@ -240,7 +246,7 @@ void RecordSyncBase::forEachStoreChange(bool deleted, const std::function<void(c
     do
         if (const QString id = GetProperty(QStringLiteral("EntryID")); gone.contains(id))
             take(id);
-    while (GetNextItem() == 0);
+    while (!writesRefused() && GetNextItem() == 0);
 }
 
 bool RecordSyncBase::removalsConfirmed(const QStringList& ids)
@@ -407,8 +413,18 @@ void RecordSyncBase::tellNotCreated(const QString& description)
 
 void RecordSyncBase::fileFailed(const Status& s)
 {
-    showFileError(s);
     ++m_fileFailures;
+    if (!refusedByWriteCheck(s)) {
+        showFileError(s);
+        return;
+    }
+    if (std::exchange(m_writesRefused, true))
+        return;
+    showMessage(s.title,
+                s.message + QStringLiteral("||The synchronisation of ") + itemType()
+                    + QStringLiteral("s stopped there: nothing more was changed in Zarn or on the server, and a later "
+                                     "run takes up the changes this one did not reach."),
+                Icon::Exclamation);
 }
 
 int RecordSyncBase::askMissing(const QString& description)

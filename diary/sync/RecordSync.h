@@ -270,8 +270,13 @@ protected:
     // what the pass left.
     int askMissing(const QString& description);
     // A data-file error that leaves the run's work undone: shown, and the
-    // previous stamp kept so the next run does that work again.
+    // previous stamp kept so the next run does that work again. The write
+    // check's refusal (the station signed off) ends the run: every later
+    // write would meet it too, so it is told once and the passes stop.
     void fileFailed(const Status& s);
+    // Whether the write check refused a write of this run; each pass ends
+    // at the item it refused, leaving the rest for a later run.
+    bool writesRefused() const { return m_writesRefused; }
     // A record written meanwhile by someone else waits for the next run;
     // any other failure keeps the run's stamp, so the next run reads the
     // same changes again.
@@ -296,6 +301,7 @@ private:
     QString m_stampName;
     int m_fileFailures = 0;
     int m_heldBack = 0; // removals left for the user to confirm, passes stopped
+    bool m_writesRefused = false;
     bool m_hidden = false;
     StatusLine m_status;
     Clock m_clock;
@@ -395,6 +401,8 @@ protected:
             return;
         }
         for (R& r : records) {
+            if (writesRefused())
+                return;
             const int action = GetSyncAction(r, 2);
             if (action == 3) {
                 SetStatus(2, QStringLiteral("Deleting ") + RecordDescription(r));
@@ -474,6 +482,8 @@ protected:
             return;
         }
         for (R& r : records) {
+            if (writesRefused())
+                return;
             if (GetSyncAction(r, 1) != 1)
                 continue;
             SetStatus(2, QStringLiteral("Creating ") + RecordDescription(r));
@@ -554,7 +564,7 @@ private:
         if (s.code == Status::Code::Changed)
             return;
         fileFailed(s);
-        if (s.code == Status::Code::Restricted) {
+        if (s.code == Status::Code::Restricted && !writesRefused()) {
             r.*m_fields.entryId = QString();
             report(SaveRecord(r));
         }

@@ -18,6 +18,7 @@
 #include "framework/security/AccessRightsClass.h"
 #include "framework/windows/AppWindowManager.h"
 #include "framework/windows/MessageBoxPrompt.h"
+#include "framework/windows/SignedOnUser.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "platform/Prompt.h"
 #include "platform/automation/Automation.h"
@@ -119,6 +120,10 @@ void enqueueRun(SyncWorker& worker, bool forced, bool hidden, RecordSyncBase::Ri
 {
     worker.enqueue(hidden,
                    [forced, hidden, rights, make = std::move(make), phone = supportTelephone()](const SyncRun& run) {
+                       // Signed off since it was queued (by the refusal that ended the
+                       // kind before it, told then): it would meet the same refusal.
+                       if (GlobalSecurity().SignedOff())
+                           return 5;
                        std::unique_ptr<automation::Object> control = connectStore(run);
                        if (!control)
                            return 5;
@@ -209,6 +214,9 @@ bool anySelected(const OutlookSyncOptions& options)
 
 void Synchroniser::synchronise(SyncKind kind, bool forced, bool hidden)
 {
+    // Asked for by the user: a station signed off says so and starts no run.
+    if (RefusedSignedOff())
+        return;
     for (const KindRun& k : kKindRuns)
         if (k.kind == kind)
             (this->*k.run)(forced, hidden);

@@ -80,15 +80,20 @@ QString EditUsers::List::DeleteQuestion()
                  .arg(locale.toString(d.appointments), locale.toString(d.exceptions));
 }
 
-Level EditUsers::List::DeleteRecord()
+bool EditUsers::List::MayDelete()
 {
     if (!ConfirmSignedOnUser(context()))
-        return Level::Failed;
+        return false;
     // Judged again inside the delete's transaction, on the rows as they are then.
     if (Status s = CheckUserAdministrationKept(context(), record<Users>(), std::nullopt); !s) {
         showMessage(s.title, s.message, Icon::Exclamation);
-        return Level::Failed;
+        return false;
     }
+    return true;
+}
+
+Level EditUsers::List::DeleteRecord()
+{
     pendingChanges().require(
         [](ThreadContext& ctx) { return CheckUsersRightsStillHeld(ctx, Right::Access | Right::Delete); });
     pendingChanges().require([before = record<Users>()](ThreadContext& ctx) {

@@ -29,6 +29,9 @@ public:
     public:
         explicit List(EditUsers& window) : m_window(window) {}
         Level CallEditProcedure(Request request) override;
+        // The signed-on user and the last user who maintains users are
+        // judged before the question is asked.
+        bool MayDelete() override;
         Level DeleteRecord() override;
         // The first column's text, which the delete question quotes.
         QString GetRowText() override;

@@ -332,6 +332,10 @@ public:
     virtual Level Change();
     virtual Level Delete();
     virtual Level DeleteRecord();
+    // Whether the record in the buffers may be deleted, judged before the
+    // delete question is asked: a list that refuses says why, and nothing is
+    // asked of what will not happen.
+    virtual bool MayDelete();
     // The delete question's last line, asked of the record in the buffers; a
     // list whose records take others with them says what goes.
     virtual QString DeleteQuestion();

@@ -192,7 +192,7 @@ Level EditListClass::Delete()
         if (r.lineNo == 1 && !r.header && r.editable && r.mark)
             candidates.push_back({r.recordId, r.subId, false, true});
     for (const Selection& c : candidates) {
-        if (FetchRecord(c.id, c.sub) != Level::Done)
+        if (FetchRecord(c.id, c.sub) != Level::Done || !MayDelete())
             continue;
         m_rowInHand = findRecordRow(c);
         const QString question = Translate(QStringLiteral("You have selected to delete the record starting with"))
@@ -225,6 +225,11 @@ Level EditListClass::Delete()
     }
     TakeNewSelection(0);
     return Level::Done;
+}
+
+bool EditListClass::MayDelete()
+{
+    return true;
 }
 
 QString EditListClass::DeleteQuestion()

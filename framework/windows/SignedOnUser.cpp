@@ -33,6 +33,7 @@ void renameSignedOnUser(AccessRightsClass& security, const QString& name)
 // form, list or worker makes it.
 const bool g_checkInstalled = [] {
     setWriteCheck(&SignedOnWriteCheck);
+    setWriteCheckRefusal(&IsSignedOnRefusal);
     return true;
 }();
 
@@ -46,11 +47,8 @@ bool ConfirmSignedOnUser(ThreadContext& ctx, std::optional<Users>* user)
     std::optional<Users> found;
     if (user)
         user->reset();
-    if (security.SignedOff()) {
-        showMessage(kTitle, QStringLiteral("This station is signed off.|Close the data file and open it again to sign on."),
-                    Icon::Exclamation);
+    if (RefusedSignedOff())
         return false;
-    }
     if (code <= 0)
         return true;
     if (row == 0 && !user)
@@ -75,6 +73,15 @@ bool ConfirmSignedOnUser(ThreadContext& ctx, std::optional<Users>* user)
         renameSignedOnUser(security, found->UserName);
     if (user)
         *user = std::move(found);
+    return true;
+}
+
+bool RefusedSignedOff()
+{
+    if (!GlobalSecurity().SignedOff())
+        return false;
+    showMessage(kTitle, QStringLiteral("This station is signed off.|Close the data file and open it again to sign on."),
+                Icon::Exclamation);
     return true;
 }
 
@@ -107,8 +114,13 @@ Status SignedOnWriteCheck(ThreadContext& ctx)
 {
     if (ConfirmSignedOnUser(ctx))
         return Status::ok();
-    return Status::fail(Status::Code::Restricted, kTitle,
-                        GlobalSecurity().SignedOff() ? kNotSavedSignedOff : kNotSaved);
+    return GlobalSecurity().SignedOff() ? SignedOffRefusal()
+                                        : Status::fail(Status::Code::Restricted, kTitle, kNotSaved);
+}
+
+Status SignedOffRefusal()
+{
+    return Status::fail(Status::Code::Restricted, kTitle, kNotSavedSignedOff);
 }
 
 bool IsSignedOnRefusal(const Status& s)

@@ -25,6 +25,9 @@ struct Users;
 // SignedOnWriteCheck.
 bool ConfirmSignedOnUser(ThreadContext& ctx, std::optional<Users>* user = nullptr);
 
+// Whether this station is signed off; when it is, it is told so.
+bool RefusedSignedOff();
+
 // This station saved `saved`: when it is the user signed on here, its name
 // as saved is the name shown at once (the rights stay as signed on).
 void TakeSavedOwnUser(const Users& saved);
@@ -39,7 +42,9 @@ bool IsSignedOnUser(const Users& u);
 // the refusal every write of the transaction meets, titled "User" and saying
 // the changes were not saved (and why, when the station is signed off).
 Status SignedOnWriteCheck(ThreadContext& ctx);
-// Whether `s` is that refusal.
+// Whether `s` is that refusal (refusedByWriteCheck asks it from below).
 bool IsSignedOnRefusal(const Status& s);
+// The refusal every write of a station signed off meets.
+Status SignedOffRefusal();
 
 } // namespace zarn

@@ -212,6 +212,88 @@ TEST_F(ReceiptWindowsTest, AFirmChangedAndDeletedMeanwhileIsShownAndTheNextSaveU
               75000);
 }
 
+// With every invoice of the firm shown, 90.20 is allocated by hand to an
+// invoice of another matter of the firm; another station then gives the
+// matter another firm. Save names the allocation it takes off, by amount and
+// invoice, and the next Save asks about the amount left over instead of
+// keeping it as a credit unasked. A second change (back to the first firm,
+// the interim one deleted) is worded by the firm the form showed.
+TEST_F(ReceiptWindowsTest, AnAllocationTheFirmsChangeTakesOffIsNamedWithItsAmountAndInvoice)
+{
+    const int32_t job = addMatter(GST::Exclusive);
+    const int32_t sibling = addMatter(GST::Exclusive);
+    const int32_t owed = addInvoice(sibling, 8200, 820); // 90.20
+    const int32_t firstFirm = matter(job).FirmCode;
+    ASSERT_EQ(matter(sibling).FirmCode, firstFirm);
+    const QString firstName = test::fetched(ctx->file<Contact>(), Contact::CodeKey, {firstFirm})->ContactName.trimmed();
+    const QString invoiceText = QStringLiteral("%1").arg(owed, 8, 10, QLatin1Char('0'));
+    const int64_t incomes = sql(QStringLiteral("SELECT COUNT(*) FROM \"Income\""));
+    whenShown<UpdateReceiptWindow>([&](UpdateReceiptWindow& w) {
+        w.firmOption()->click();
+        ASSERT_EQ(w.list()->rowCount(), 1);
+        w.amountField()->setValue(cents(9020));
+        w.amountAccepted();
+        w.clearAllocations();
+        w.list()->selectRow(0);
+        w.appliedField()->setValue(cents(9020));
+        w.appliedAccepted();
+        ASSERT_EQ(w.unallocatedLabel()->text(), QStringLiteral("$0.00"));
+        Contact interim;
+        {
+            ThreadContext other;
+            interim = other.file<Contact>().prime();
+            interim.ContactType = 1;
+            interim.ContactName = QStringLiteral("Interim Firm Pty");
+            EXPECT_TRUE(other.file<Contact>().insert(interim));
+            Matter theirs = matter(job);
+            theirs.FirmCode = interim.ContactCode;
+            EXPECT_TRUE(other.file<Matter>().update(theirs));
+        }
+        prompts().clear();
+        w.save();
+        QString told = prompts().shown().join(u'\n');
+        EXPECT_TRUE(told.startsWith(QStringLiteral("Firm Changed|"))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("$90.20 on invoice %1 (").arg(invoiceText))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("taken off"))) << told.toStdString();
+        EXPECT_EQ(w.list()->rowCount(), 0);
+        EXPECT_EQ(w.unallocatedLabel()->text(), QStringLiteral("$90.20"));
+
+        // The next Save asks about what is left over; No writes nothing.
+        prompts().clear();
+        prompts().answer(Button::No);
+        w.save();
+        EXPECT_TRUE(prompts().shown().value(0).contains(
+            QStringLiteral("You have not allocated all the receipt amount to invoices by $90.20!")))
+            << prompts().shown().join(u'\n').toStdString();
+        EXPECT_TRUE(w.isVisible());
+
+        {
+            ThreadContext other;
+            Matter theirs = matter(job);
+            theirs.FirmCode = firstFirm;
+            EXPECT_TRUE(other.file<Matter>().update(theirs));
+            EXPECT_TRUE(other.relate<Contact>().remove(interim));
+        }
+        prompts().clear();
+        prompts().answer(Button::Yes); // keep it as a credit
+        prompts().answer(1);           // of the matter
+        w.save();
+        told = prompts().shown().join(u'\n');
+        EXPECT_TRUE(told.contains(QStringLiteral("Another station deleted \"Interim Firm Pty\", the firm of matter "
+                                                 "%1 that this form showed; the matter's firm is now \"%2\".")
+                                      .arg(matter(job).ShortName.trimmed(), firstName)))
+            << told.toStdString();
+        EXPECT_FALSE(told.contains(QStringLiteral("begun"))) << told.toStdString();
+        EXPECT_EQ(w.list()->rowCount(), 1);
+        prompts().answer(Button::Yes); // the typed receipt is given up
+        w.TakeCancelled();
+    });
+    start(Request::Insert, job);
+    settle();
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM \"Income\"")), incomes);
+    EXPECT_EQ(invoice(owed).AmountOutstanding, cents(9020));
+}
+
 // The payor box offers every contact, the inactive ones first, in the order
 // of their key (letter case aside), trimmed, with nothing typed in it.
 TEST_F(ReceiptWindowsTest, ThePayorBoxOffersEveryContactInTheOrderOfItsKey)

@@ -34,9 +34,11 @@
 #include "ledger/posting/PostingQueue.h"
 #include "platform/DateTime.h"
 #include "platform/Paths.h"
+#include "platform/Picture.h"
 #include "platform/Prompt.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/ReadRows.h"
+#include "tests/common/StationUser.h"
 #include "tests/common/TempDataFile.h"
 #include "tests/common/WindowTestSupport.h"
 
@@ -672,6 +674,42 @@ TEST_F(TimeBillingTest, RecalcTimeEntriesAsksAndReloads)
     EXPECT_EQ(prompts().messages()[0].text, QLatin1String("Do you want change the amount on this Time Entry?"));
     EXPECT_EQ(test::fetched(ctx->file<WorkItems>(), WorkItems::CodeKey, {hours.WORKITEMCODE})->Price, money(50000));
     EXPECT_EQ(w->wipTotalField()->text(), QLatin1String("$500.00"));
+}
+
+// The station's user deleted elsewhere while the first entry is asked
+// about: its save is refused, and the walk asks about no other entry; the
+// refusal names each entry left as it was.
+TEST_F(TimeBillingTest, RecalcTimeEntriesEndsAtTheSignedOffRefusal)
+{
+    const int32_t job = addMatter(GST::Exclusive, 20000);
+    std::vector<WorkItems> items;
+    for (const char* text : {"Advice", "Conference", "Drafting"})
+        items.push_back(addItem(job, 1, QStringLiteral("H"), money(200), 40000, 4000, 0, QString::fromLatin1(text)));
+    EditMatterTimeAndBilling* w = open(job);
+    ASSERT_NE(w, nullptr);
+    Matter m = matter(job);
+    m.RatePerHour = money(25000);
+    ASSERT_TRUE(ctx->file<Matter>().update(m).isOk());
+    const Users clerk = signOnStationUser(*ctx, QStringLiteral("Clerk"));
+    prompts().clear();
+    prompts().whileAsked(QStringLiteral("Do you want change the amount"), [&] { deleteUserElsewhere(*ctx, clerk); });
+    prompts().answer(Button::Yes);
+    whenShown<RecalcTimeEntriesWindow>([](RecalcTimeEntriesWindow& r) { r.recalcButton()->click(); });
+    w->recalcItem()->trigger();
+    settle();
+    const QStringList shown = prompts().shown();
+    SCOPED_TRACE(shown.join(u'\n').toStdString());
+    EXPECT_EQ(shown.filter(QStringLiteral("Do you want change the amount")).size(), 1);
+    EXPECT_EQ(shown.filter(QStringLiteral("is no longer a user of this data file")).size(), 1);
+    const QString date = Picture(u"@d17b").format(int64_t(DateTime::today())).trimmed();
+    EXPECT_EQ(shown.filter(QStringLiteral("User|Your changes were not saved: this station is signed off.")),
+              QStringList{QStringLiteral("User|Your changes were not saved: this station is signed off.||These were "
+                                         "not saved and are as they were:|the time entry of %1 \"Advice\"|the time "
+                                         "entry of %1 \"Conference\"|the time entry of %1 \"Drafting\"")
+                              .arg(date)});
+    for (const WorkItems& i : items)
+        EXPECT_EQ(test::fetched(ctx->file<WorkItems>(), WorkItems::CodeKey, {i.WORKITEMCODE})->Price, money(40000));
+    EXPECT_TRUE(GlobalSecurity().SignedOff());
 }
 
 // Start-up registers the window: the matter list's button reaches it, not a stand-in.

@@ -58,6 +58,7 @@
 #include "tests/common/LoopbackServers.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/ReadRows.h"
+#include "tests/common/StationUser.h"
 #include "tests/common/TempDataFile.h"
 #include "tests/common/WaitUntil.h"
 
@@ -1136,6 +1137,92 @@ TEST_F(EmailsWindowTest, SaveAllAttachmentsKeepsEachFileWholeUnderItsOwnName)
     for (std::size_t i = 0; i < docs.size(); ++i)
         EXPECT_TRUE(docs[i].DocumentName.endsWith(QLatin1Char('/') + parts[i].name))
             << docs[i].DocumentName.toStdString();
+}
+
+// A refusal that every later file would meet too ends "Save All
+// Attachments" at the file it refused: the station signed off (its user
+// deleted by another station while the question is up), or the matter
+// deleted while the first name is chosen. No later file's name is asked
+// for; the refusal is told once and names every file left as it was.
+TEST_F(EmailsWindowTest, SaveAllAttachmentsEndsAtARefusalEveryLaterFileWouldMeet)
+{
+    const std::vector<RawAttachment> parts = {
+        {"attachment; filename=\"first.pdf\"", QStringLiteral("first.pdf"), "one"},
+        {"attachment; filename=\"second.pdf\"", QStringLiteral("second.pdf"), "two"},
+        {"attachment; filename=\"third.pdf\"", QStringLiteral("third.pdf"), "three"},
+    };
+    int32_t id = 0;
+    EditEmails* w = openWithAttachments("Filings", "ended@test", parts, id);
+    ASSERT_NE(w, nullptr);
+    w->setTagging(true);
+    w->model().tags().insert(id);
+    w->model().tagsChanged();
+    const struct {
+        const char* name;
+        int choice;        // 1 the attachments, 2 with the e-mails
+        const char* words; // the question or file choice during which the other station acts
+        QString refusal;
+        QStringList left;
+    } cases[] = {
+        {"the user deleted during the question",
+         1,
+         "Are you sure you want to save all the attachments",
+         QStringLiteral("User|Your changes were not saved: this station is signed off."),
+         {QStringLiteral("the attachment \"first.pdf\" of \"Filings\""),
+          QStringLiteral("the attachment \"second.pdf\" of \"Filings\""),
+          QStringLiteral("the attachment \"third.pdf\" of \"Filings\"")}},
+        {"the matter deleted while the e-mail's name is chosen",
+         2,
+         "Save Email for",
+         QStringLiteral("Matter Not Found|The matter GONEFILING has been deleted by another station. Nothing was "
+                        "saved."),
+         {QStringLiteral("the e-mail \"Filings\""), QStringLiteral("the attachment \"first.pdf\" of \"Filings\""),
+          QStringLiteral("the attachment \"second.pdf\" of \"Filings\""),
+          QStringLiteral("the attachment \"third.pdf\" of \"Filings\"")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ThreadContext own;
+        const Users clerk = signOnStationUser(own, QStringLiteral("Clerk %1").arg(c.choice));
+        Matter chosen = matter;
+        std::function<void()> meanwhile = [&own, &clerk] { deleteUserElsewhere(own, clerk); };
+        if (c.choice == 2) {
+            chosen = own.file<Matter>().prime();
+            chosen.ShortName = QStringLiteral("GONEFILING");
+            chosen.Matter = QStringLiteral("Filings of the court");
+            chosen.FirmCode = matter.FirmCode;
+            chosen.Active = 1;
+            ASSERT_TRUE(own.file<Matter>().insert(chosen).isOk());
+            ASSERT_TRUE(QDir().mkpath(AppUtility().GetMatterFolder(strategy, chosen.ShortName, firmName)));
+            meanwhile = [&chosen] {
+                ThreadContext other;
+                ASSERT_TRUE(other.relate<Matter>()
+                                .remove(*test::fetched(other.file<Matter>(), Matter::CodeKey, {chosen.JobCode}))
+                                .isOk());
+            };
+        }
+        const QString folder = AppUtility().GetMatterFolder(strategy, chosen.ShortName, firmName);
+        prompts().clear();
+        prompts().whileAsked(QString::fromLatin1(c.words), meanwhile);
+        chooseMatterWhenAsked(chosen.JobCode);
+        prompts().answer(Button::Yes); // all the attachments against this matter
+        prompts().answerFile(folder + (c.choice == 2 ? QStringLiteral("Filings.eml") : parts[0].name));
+        EXPECT_EQ(w->saveAllAttachments(c.choice), Level::Failed);
+        EXPECT_EQ(prompts().fileChoices().size(), 1u);
+        EXPECT_FALSE(prompts().unansweredLeft());
+        const QStringList shown = prompts().shown();
+        SCOPED_TRACE(shown.join(u'\n').toStdString());
+        const QStringList refusals = shown.filter(c.refusal);
+        ASSERT_EQ(refusals.size(), 1);
+        EXPECT_EQ(refusals.front(),
+                  c.refusal + QStringLiteral("||These were not saved and are as they were:|") + c.left.join(u'|'));
+        EXPECT_EQ(shown.filter(QStringLiteral("is no longer a user of this data file")).size(), c.choice == 1 ? 1 : 0);
+        EXPECT_EQ(shown.size(), c.choice == 1 ? 3 : 2); // the question too
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList());
+        EXPECT_TRUE(newDocuments().empty());
+        // Signing on again is the way on.
+        GlobalSecurity().SetUser(1, QStringLiteral("Tester"), QStringLiteral("TST"), allRights());
+    }
 }
 
 // File choices in the program's own dialog, each accepted as proposed by

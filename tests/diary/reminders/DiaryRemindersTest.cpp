@@ -321,6 +321,56 @@ TEST_F(DiaryRemindersTest, AStationWhoseUserIsDeletedElsewhereIsRefusedOnceAndSh
     }
 }
 
+// A task another station deletes while its reminder is up: the answer has
+// nothing to write, and the pass goes on with the next due reminder at once
+// instead of leaving it for the toolbox's next check.
+TEST_F(DiaryRemindersTest, AnAnswerToATaskDeletedElsewhereGoesOnWithTheNextDueReminder)
+{
+    enum class Answer { Dismiss, Snooze };
+    for (const Answer answer : {Answer::Dismiss, Answer::Snooze}) {
+        SCOPED_TRACE(int(answer));
+        for (const Tasks& t : allRows(ctx.file<Tasks>()))
+            ASSERT_TRUE(isOk(ctx.file<Tasks>().remove(t)));
+        const int32_t gone = addTask(0, 1, kToday, hm(11, 0));
+        const int32_t next = addTask(0, 1, kToday, hm(11, 30));
+        reminders.LoadReminders();
+
+        ScopedPromptRecorder prompts;
+        int shown = 0;
+        {
+            ReminderAnswers answering(
+                reminders,
+                [&] {
+                    ThreadContext other(ctx.dataFile());
+                    EXPECT_TRUE(
+                        isOk(other.file<Tasks>().remove(*fetched(other.file<Tasks>(), Tasks::TaskKey, {gone}))));
+                    other.close();
+                },
+                [answer](ReminderWindow& w) {
+                    if (answer == Answer::Dismiss)
+                        w.dismissButton()->click();
+                    else
+                        w.snoozeButton()->click();
+                });
+            reminders.CheckReminders();
+            shown = answering.shown();
+        }
+        reminders.DONTDISPLAYREMINDERS = false;
+
+        EXPECT_EQ(shown, 2);
+        const std::optional<Tasks> t = fetched(ctx.file<Tasks>(), Tasks::TaskKey, {next});
+        ASSERT_TRUE(t);
+        if (answer == Answer::Dismiss)
+            EXPECT_EQ(t->REMINDER, 0);
+        else
+            EXPECT_EQ(t->REMINDERTIME, hm(12, 5));
+        const QStringList said = prompts->shown();
+        // A snooze of what is gone says so; a dismissal has nothing to say.
+        EXPECT_EQ(said.filter(QStringLiteral("Couldnt locate task record")).size(), answer == Answer::Snooze ? 1 : 0)
+            << said.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
 TEST_F(DiaryRemindersTest, TheProgramsServicesReachTheEngine)
 {
     // The program's engine reads the data file the tables are named for, on a context of its own.

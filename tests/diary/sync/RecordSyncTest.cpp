@@ -9,13 +9,17 @@
 #include "diary/sync/SyncWindows.h"
 #include "diary/sync/TaskSync.h"
 #include "dictionary/ThreadContext.h"
+#include "dictionary/WriteCheck.h"
 #include "dictionary/tables/DeletedOutlookItem.h"
 #include "dictionary/tables/Matter.h"
 #include "dictionary/tables/TableLastChanged.h"
 #include "frame/settings/NavigationRules.h"
+#include "framework/security/AccessRightsClass.h"
+#include "framework/windows/SignedOnUser.h"
 #include "platform/DateTime.h"
 #include "platform/automation/Automation.h"
 #include "tests/common/PromptRecorder.h"
+#include "tests/common/StationUser.h"
 #include "tests/common/TempDataFile.h"
 #include "tests/diary/sync/CuttingProxy.h"
 #include "tests/diary/sync/SyncServer.h"
@@ -1127,6 +1131,62 @@ TEST_F(TaskSync, AnotherProgramsSubjectStaysWholeAfterAnUnrelatedChange)
         EXPECT_EQ(otherGet("Task", t->OutlookEntryId, "Subject"), QStringLiteral("General Task : Brief counsel"));
         EXPECT_EQ(otherGet("Task", t->OutlookEntryId, "Body"), QStringLiteral("Brief counsel"));
     }
+}
+
+// Another station deletes the user signed on here as the run takes up its
+// first task: the task's link is refused and the run ends there, told once.
+// No other task is taken up or sent; a run asked for while signed off says
+// so and starts none; the run signed on again sends them all.
+TEST_F(TaskSync, ARunEndsAtTheRefusalOfAStationSignedOff)
+{
+    // The station's check, as the program has it.
+    setWriteCheck(&SignedOnWriteCheck);
+    setWriteCheckRefusal(&IsSignedOnRefusal);
+    for (const char* text : {"Alpha", "Bravo", "Charlie"})
+        addTask(QString::fromLatin1(text));
+    const Users clerk = zarn::test::signOnStationUser(ctx, QStringLiteral("Clerk"));
+    QStringList taken;
+    RecordSyncFixture::run<TaskSyncClass>([&](TaskSyncClass& sync) {
+        sync.setStatusLine([&](int line, const QString& text) {
+            if (line != 2)
+                return;
+            if (taken.isEmpty())
+                zarn::test::deleteUserElsewhere(ctx, clerk);
+            taken << text;
+        });
+    });
+    ASSERT_EQ(taken.size(), 1) << taken.join(u'\n').toStdString();
+    EXPECT_TRUE(taken.front().endsWith(QStringLiteral(": Alpha"))) << taken.front().toStdString();
+    EXPECT_TRUE(otherIds("Task").isEmpty());
+    const QStringList shown = prompts().shown();
+    SCOPED_TRACE(shown.join(u'\n').toStdString());
+    EXPECT_EQ(shown.filter(QStringLiteral("is no longer a user of this data file")).size(), 1);
+    const QStringList refused =
+        shown.filter(QStringLiteral("Your changes were not saved: this station is signed off."));
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_TRUE(refused.front().contains(QStringLiteral("The synchronisation of Tasks stopped there")));
+    for (const Tasks& t : all<Tasks>(Tasks::TaskKey))
+        EXPECT_TRUE(t.OutlookEntryId.isEmpty());
+
+    // Asked for again while signed off: said so, and no run starts.
+    PracticeSession session;
+    session.DataFileName = file.path();
+    session.DataFileOpened = true;
+    session.DataFileOpenText = QStringLiteral("1");
+    setPracticeSession(session);
+    installSynchronisationServices();
+    prompts().clear();
+    navigationServices().Synchronise(SyncKind::Tasks);
+    synchroniser().worker().waitIdle();
+    EXPECT_EQ(prompts().shown(), QStringList{QStringLiteral("User|This station is signed off.|Close the data file and "
+                                                            "open it again to sign on.")});
+    setPracticeSession({});
+
+    GlobalSecurity().SetUser(1, QStringLiteral("Tester"), QStringLiteral("T"), allRights());
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(otherIds("Task").size(), 3);
+    GlobalSecurity().SetUser(0, {}, {}, {});
 }
 
 TEST_F(TaskSync, StatusesCrossAsTheirWordsAndNumbers)

@@ -234,11 +234,15 @@ TEST_F(UsersTest, TheLastUserWhoMaintainsUsersCanNeitherGoNorLoseTheRight)
     EditUsers* w = openUsers();
     ASSERT_NE(w, nullptr);
 
+    // The user signed on here: refused before anything is asked about it.
     select(*w, QStringLiteral("Admin"));
-    prompts().answer(Button::Yes);
+    prompts().clear();
     w->list().Delete();
     EXPECT_TRUE(user(QStringLiteral("Admin")));
-    EXPECT_EQ(prompts().messages().back().title, QStringLiteral("Users"));
+    EXPECT_EQ(prompts().shown(), QStringList{QStringLiteral("Users|Admin is the last user who may maintain the users "
+                                                            "of this data file.|Give another user the Access and Edit "
+                                                            "rights of Users first.")});
+    EXPECT_FALSE(GlobalSecurity().SignedOff());
 
     select(*w, QStringLiteral("Admin"));
     whenShown<UpdateUser>([](UpdateUser& f) {
