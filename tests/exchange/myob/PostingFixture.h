@@ -154,6 +154,19 @@ protected:
         return out;
     }
 
+    // The posts the data file records as under way.
+    int claims()
+    {
+        Connection* c = ctx->connection(nullptr);
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(c->db(), "SELECT count(*) FROM \"zMYOBPost\"", -1, &st, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(st);
+            return 0; // the file never recorded one
+        }
+        const int n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+        sqlite3_finalize(st);
+        return n;
+    }
     QByteArray written(const QString& name) const
     {
         QFile f(QDir(out.path()).filePath(name));
@@ -163,6 +176,56 @@ protected:
     TempDataFile file = TempDataFile::withDefaults();
     std::unique_ptr<ThreadContext> ctx;
     QTemporaryDir out; // the export folder
+};
+
+// A short wait for another station's lock on the data file, as the
+// setting gives it to every connection opened meanwhile; the last wait after.
+class ShortBusyWait {
+public:
+    ShortBusyWait() : m_wait(busyTimeout())
+    {
+        UtilityClass u;
+        u.Init();
+        u.PutSetting(QStringLiteral("Config"), QStringLiteral("BusyWait"), QStringLiteral("200"));
+        setBusyTimeout(200);
+    }
+    ~ShortBusyWait()
+    {
+        UtilityClass u;
+        u.Init();
+        u.PutSetting(QStringLiteral("Config"), QStringLiteral("BusyWait"), QString());
+        setBusyTimeout(m_wait);
+    }
+    ShortBusyWait(const ShortBusyWait&) = delete;
+    ShortBusyWait& operator=(const ShortBusyWait&) = delete;
+
+private:
+    int m_wait;
+};
+
+// Another station's write transaction on the data file (a long save, an
+// import), from when it is taken until the scope ends.
+class HeldWrite {
+public:
+    explicit HeldWrite(const QString& path) : m_path(path) {}
+    ~HeldWrite()
+    {
+        if (m_db) {
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(m_db);
+        }
+    }
+    HeldWrite(const HeldWrite&) = delete;
+    HeldWrite& operator=(const HeldWrite&) = delete;
+    bool take()
+    {
+        return sqlite3_open(m_path.toUtf8().constData(), &m_db) == SQLITE_OK
+               && sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+
+private:
+    QString m_path;
+    sqlite3* m_db = nullptr;
 };
 
 // The installed prompt answers as the recorder does, after running `hook`
