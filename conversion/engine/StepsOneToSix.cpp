@@ -216,9 +216,9 @@ public:
                     : (beyond ? QStringLiteral("those of text note %1") : QStringLiteral("that of text note %1"))
                           .arg(sharedWith);
             const QString opening =
-                sameCase ? QString((beyond ? QStringLiteral("its first 255 characters are ")
-                                           : QStringLiteral("its text is "))
-                                   + other + u',')
+                sameCase ? QString(
+                    (beyond ? QStringLiteral("its first 255 characters are ") : QStringLiteral("its text is ")) + other
+                    + u',')
                          : QString((beyond ? QStringLiteral("its first 255 characters differ from ")
                                            : QStringLiteral("its text differs from "))
                                    + other

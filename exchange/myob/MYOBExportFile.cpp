@@ -351,8 +351,8 @@ QByteArray recordText(const MYOBPostRecord& r)
            + r.station.toUtf8().toPercentEncoding(" @") + "\ndatafile " + r.dataFile.toUtf8().toPercentEncoding(" /")
            + "\nstage " + r.stage.toUtf8() + "\nwritten " + r.written.join(u' ').toUtf8() + "\nlinked "
            + r.linked.join(u' ').toUtf8() + "\nmarks " + marksText(r.marks)
-           + (r.summed ? "\nsums " + sumsText(r.sums) + "\nlastsums " + sumsText(r.lastSums) : QByteArray())
-           + "\ndate " + QByteArray::number(r.date) + "\nentries " + entryTexts.join(u' ').toUtf8() + "\nend\n";
+           + (r.summed ? "\nsums " + sumsText(r.sums) + "\nlastsums " + sumsText(r.lastSums) : QByteArray()) + "\ndate "
+           + QByteArray::number(r.date) + "\nentries " + entryTexts.join(u' ').toUtf8() + "\nend\n";
 }
 
 // A record as read: nullopt `record` with `unreadable` saying why.
@@ -917,10 +917,17 @@ MYOBRecovery recoverLocked(int dirFd, const QString& folder, const QString& stat
         result.what = MYOBRecovery::What::Failed;
         result.error = error;
         break;
-    case Step::Lost:
+    case Step::Lost: {
         result.what = MYOBRecovery::What::TakenOver;
         result.station = lostTo;
+        // Ended meanwhile by the station whose it was (or another that took
+        // it over): over, as this recovery would have it, and not taken.
+        QString unread;
+        if (const ReadRecord now = readRecord(dirFd, &unread);
+            now.record && now.record->id == r.id && now.record->stage == QLatin1String("ended"))
+            result.what = MYOBRecovery::What::Ended;
         break;
+    }
     }
     return result;
 }
@@ -1104,12 +1111,10 @@ MYOBPostFolder::Result MYOBPostFolder::begin(const QString& folder, const QStrin
     case MYOBHold::Failed: {
         // The data file busy, its record of the post stays a while: the
         // folder says the post is over, where nothing else is recorded there.
+        MYOBPostRecord ended = r;
+        ended.stage = QStringLiteral("ended");
         QString ignored;
-        writeRecord(dirFd(), [&] {
-            MYOBPostRecord ended = r;
-            ended.stage = QStringLiteral("ended");
-            return ended;
-        }(), &ignored, false);
+        writeRecord(dirFd(), ended, &ignored, false);
         *error = text;
         unlock();
         return Result::Failed;
@@ -1128,7 +1133,7 @@ QString MYOBPostFolder::stagedName(const QString& name) const
 }
 
 MYOBPostFolder::Step MYOBPostFolder::step(const QString& what, const std::function<bool()>& act, QString* error,
-                                           bool held)
+                                          bool held)
 {
     QString lostTo;
     const Step done = stepOf(

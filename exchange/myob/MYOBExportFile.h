@@ -149,11 +149,12 @@ struct MYOBUnchecked {
 struct MYOBRecovery {
     // TakenOver: another station took the post over while it was dealt with
     // here (station names it, where known), and what it holds was left to it.
-    // Ended: the post was over already, its record there left for the data
-    // file's record of it to go with (see MYOBPostFolder::endedBy).
+    // Ended: the post was over already, or ended by another station while it
+    // was dealt with here (station names that one), its record there left
+    // for the data file's record of it to go with (see MYOBPostFolder::endedBy).
     enum class What { Nothing, Finished, Undone, Left, SetAside, Unusable, Busy, Failed, TakenOver, Ended };
     What what = What::Nothing;
-    QString id;                // Finished, Undone: the post dealt with
+    QString id;                // Finished, Undone, Ended: the post dealt with
     QString station;           // the station of that post (also of a post still running: Busy)
     QString dataFile;          // Left: the data file it belongs to
     QString error;             // Failed: why it could not be dealt with; SetAside: why it could not be read;
@@ -278,16 +279,15 @@ public:
     // step as this post's own (see recoverMYOBPost).
     MYOBRecoveryHold recoveryHold;
 
+    enum class Step { Done, Lost, Failed };
+
+private:
     // Who ends the post in the folder's record. With a hold the data file
     // keeps a record of the post too: the folder's is left at the post's end
     // as "ended", by this station, proof that the post is over wherever the
     // folder is reached, until both records go together (the data file's
     // first, see removeEndedMYOBRecord). Empty without a hold: it goes at once.
     QString endedBy() const { return hold ? m_station : QString(); }
-
-    enum class Step { Done, Lost, Failed };
-
-private:
     // Runs `act` (false with *error set when it fails) while the post is
     // held (unless not `held`) and the folder's record is still this post's;
     // else sets m_lost. `what` is the step as beforeStep and checked name it.

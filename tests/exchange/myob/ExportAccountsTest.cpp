@@ -278,11 +278,7 @@ TEST_F(ExportAccountsTest, TheListReadsAgainWhenItComesBackAfterAPostingElsewher
 // file, nothing said to this computer), the window lists them again.
 TEST_F(ExportAccountsTest, EntriesAnotherComputersPostHeldAreListedOnceItIsWithdrawn)
 {
-    sql(QStringLiteral(R"(CREATE TABLE "zMYOBPost"("PostId" TEXT PRIMARY KEY, "Station" TEXT NOT NULL,
-               "Folder" TEXT NOT NULL, "Stage" TEXT NOT NULL, "Since" TEXT NOT NULL DEFAULT '',
-               "Entries" TEXT NOT NULL DEFAULT '');
-           INSERT INTO "zMYOBPost" VALUES ('k3x9q2', 'bob on BACK-OFFICE', '%1', 'posting', '', '101 103');)")
-            .arg(out.path()));
+    recordPost(QStringLiteral("bob on BACK-OFFICE"), QStringLiteral("posting"), QStringLiteral("101 103"));
     prompts().answer(Button::No); // bob is posting: leave his post alone
     ExportAccounts* w = open(QStringLiteral("16"));
     ASSERT_NE(w, nullptr);
@@ -303,22 +299,12 @@ TEST_F(ExportAccountsTest, EntriesAnotherComputersPostHeldAreListedOnceItIsWithd
 // asks nothing about it, and lets both records go once the data file is free.
 TEST_F(ExportAccountsTest, APostThatEndedWhileTheDataFileWasBusyLetsItsEntriesGoAndItsRecordFollows)
 {
-    sql(QStringLiteral(R"(CREATE TABLE "zMYOBPost"("PostId" TEXT PRIMARY KEY, "Station" TEXT NOT NULL,
-               "Folder" TEXT NOT NULL, "Stage" TEXT NOT NULL, "Since" TEXT NOT NULL DEFAULT '',
-               "Entries" TEXT NOT NULL DEFAULT '');
-           INSERT INTO "zMYOBPost" VALUES ('k3x9q2', 'bob on BACK-OFFICE', '%1', 'posting', '', '101 103');)")
-            .arg(out.path()));
-    {
-        QFile record(QDir(out.path()).filePath(myobPostRecordName()));
-        ASSERT_TRUE(record.open(QIODevice::WriteOnly));
-        record.write("zarn-myob-post 2\npost k3x9q2\nstation bob on BACK-OFFICE\ndatafile "
-                     + QFileInfo(file.path()).absoluteFilePath().toUtf8()
-                     + "\nstage ended\nwritten\nlinked\nmarks\ndate 0\nentries\nend\n");
-    }
+    recordPost(QStringLiteral("bob on BACK-OFFICE"), QStringLiteral("posting"), QStringLiteral("101 103"));
+    recordPostInFolder(QStringLiteral("bob on BACK-OFFICE"), QStringLiteral("ended"));
     const ShortBusyWait shortWait;
     ctx = std::make_unique<ThreadContext>(file.path());
-    std::optional<HeldWrite> other(file.path());
-    ASSERT_TRUE(other->take());
+    std::optional<HeldWrite> other;
+    holdOnce(other, file.path());
     ExportAccounts* w = open(QStringLiteral("16"));
     ASSERT_NE(w, nullptr);
     const QStringList shown = prompts().shown();

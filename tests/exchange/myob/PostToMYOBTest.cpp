@@ -58,22 +58,27 @@ extern "C" int fstatat(int dir, const char* path, struct stat* st, int flags) no
 namespace zarn::test {
 namespace {
 
-// Files carry other inode numbers for the scope (see fstatat above).
-class OtherInodes {
+// A way of the share's (see linkat and fstatat above) for the scope, in
+// this process and the children it runs.
+class ShareWay {
 public:
-    OtherInodes() { qputenv("ZARN_TEST_OTHER_INODES", "1"); }
-    ~OtherInodes() { qunsetenv("ZARN_TEST_OTHER_INODES"); }
-    OtherInodes(const OtherInodes&) = delete;
-    OtherInodes& operator=(const OtherInodes&) = delete;
+    explicit ShareWay(const char* variable) : m_variable(variable) { qputenv(variable, "1"); }
+    ~ShareWay() { qunsetenv(m_variable); }
+    ShareWay(const ShareWay&) = delete;
+    ShareWay& operator=(const ShareWay&) = delete;
+
+private:
+    const char* m_variable;
 };
 
-// Hard links fail for the scope, in this process and the children it runs.
-class LinksFail {
-public:
-    LinksFail() { qputenv("ZARN_TEST_LINKS_FAIL", "1"); }
-    ~LinksFail() { qunsetenv("ZARN_TEST_LINKS_FAIL"); }
-    LinksFail(const LinksFail&) = delete;
-    LinksFail& operator=(const LinksFail&) = delete;
+// Hard links fail.
+struct LinksFail : ShareWay {
+    LinksFail() : ShareWay("ZARN_TEST_LINKS_FAIL") {}
+};
+
+// Files carry other inode numbers.
+struct OtherInodes : ShareWay {
+    OtherInodes() : ShareWay("ZARN_TEST_OTHER_INODES") {}
 };
 
 const QStringList kPostedFiles = {"ACCOUNT.TXT",    "CUSTCARD.TXT",     "TBSALE.TXT", "RECEIVEPAY.TXT",
@@ -282,6 +287,33 @@ protected:
             ASSERT_TRUE(f.open(QIODevice::ReadOnly));
             EXPECT_EQ(written(name), f.readAll());
         }
+    }
+    // Hooks under which another station takes the data file into `other`
+    // once a post reaches `step` (as afterStep names it), or, at "recover",
+    // once a stopped post's recovery is about to take its first step.
+    PostToMYOBHooks holdingTheDataFileAt(const QString& step, std::optional<HeldWrite>& other)
+    {
+        PostToMYOBHooks hooks;
+        const auto take = [this, step, &other](const QString& now) {
+            if (now == step)
+                holdOnce(other, file.path());
+        };
+        (step == QLatin1String("recover") ? hooks.beforeFolderStep : hooks.afterStep) = take;
+        return hooks;
+    }
+    // A last post in the folder, of invoice 12 and expense 41, all else
+    // unposted: its files, by name.
+    std::map<QString, QByteArray> postTheLast()
+    {
+        sql(R"(UPDATE "Journal" SET "ExportedDate" = 0 WHERE "JournalId" <> 102)");
+        prompts().clear();
+        prompts().answer(Button::Yes);
+        prompts().answer(Button::No);
+        EXPECT_FALSE(post(request({101, 105})).failed);
+        const std::map<QString, QByteArray> files = postFiles();
+        EXPECT_EQ(files.size(), 7u);
+        prompts().clear();
+        return files;
     }
     // The post's files in the folder, by name.
     std::map<QString, QByteArray> postFiles() const
@@ -1030,12 +1062,7 @@ TEST_F(KilledPostTest, AStoppedPostIsFinishedOnlyByItsOwnDataFile)
     const TempDataFile other = TempDataFile::withDefaults();
     for (const QString& step : QStringList{"", "marked"}) {
         SCOPED_TRACE(step.isEmpty() ? std::string("placed") : step.toStdString());
-        sql(R"(UPDATE "Journal" SET "ExportedDate" = 0 WHERE "JournalId" IN (101, 103, 105, 107, 110))");
-        prompts().clear();
-        prompts().answer(Button::Yes);
-        prompts().answer(Button::No);
-        ASSERT_FALSE(post(request({101, 105})).failed);
-        const std::map<QString, QByteArray> before = postFiles();
+        const std::map<QString, QByteArray> before = postTheLast();
         postKilledAt({103, 107, 110}, step, {});
         const std::map<QString, QByteArray> stopped = postFiles();
         const std::set<int32_t> markedWhenStopped = marked();
@@ -1175,12 +1202,7 @@ TEST_F(KilledPostTest, APostStoppedUnderAnotherHostNameIsTakenOverWhenTheUserSay
     const QString oldDesk = QStringLiteral("root on old-desk");
     for (const QString& step : QStringList{"", "marked"}) {
         SCOPED_TRACE(step.isEmpty() ? std::string("placed") : step.toStdString());
-        sql(R"(UPDATE "Journal" SET "ExportedDate" = 0 WHERE "JournalId" IN (101, 103, 105, 107, 110))");
-        prompts().clear();
-        prompts().answer(Button::Yes);
-        prompts().answer(Button::No);
-        ASSERT_FALSE(post(request({101, 105})).failed);
-        const std::map<QString, QByteArray> before = postFiles();
+        const std::map<QString, QByteArray> before = postTheLast();
         postKilledAt({103, 107, 110}, step, {}, oldDesk);
         const std::map<QString, QByteArray> stopped = postFiles();
         const std::set<int32_t> markedWhenStopped = marked();
@@ -2153,12 +2175,7 @@ TEST_F(KilledPostTest, ARecoveryOnAShareWithoutLinksLeavesAThirdComputersPostWho
 TEST_F(KilledPostTest, AnotherProgramsFileOfTheSameSizeAndTimeIsKept)
 {
     const LinksFail noLinks;
-    prompts().answer(Button::Yes);
-    prompts().answer(Button::No);
-    ASSERT_FALSE(post(request({101, 105})).failed);
-    const std::map<QString, QByteArray> before = postFiles();
-    ASSERT_EQ(before.size(), 7u);
-    prompts().clear();
+    const std::map<QString, QByteArray> before = postTheLast();
     postKilledAt({103, 107, 110}, "", {});
     const QString tbsale = QDir(out.path()).filePath("TBSALE.TXT");
     const QByteArray ours = written("TBSALE.TXT");
@@ -2195,11 +2212,13 @@ TEST_F(KilledPostTest, AnotherProgramsFileOfTheSameSizeAndTimeIsKept)
     ASSERT_EQ(shown.size(), 1) << shown.join('\n').toStdString();
     EXPECT_FALSE(shown[0].contains("put back")) << shown[0].toStdString();
     EXPECT_TRUE(shown[0].endsWith("Its entries were not remembered as posted, so its files have been taken out of "
-                                  + out.path() + " where Zarn could tell them apart. Zarn cannot tell whose "
-                                  "TBSALE.TXT there is, so it has been left as it is. The last post's TBSALE.TXT is "
-                                  "kept beside it as " + kept.front() + ".|Check TBSALE.TXT before MYOB imports from "
-                                  + out.path() + ", so that it imports none of this post's entries, which have not "
-                                  "been remembered as posted."))
+                                  + out.path()
+                                  + " where Zarn could tell them apart. Zarn cannot tell whose "
+                                    "TBSALE.TXT there is, so it has been left as it is. The last post's TBSALE.TXT is "
+                                    "kept beside it as "
+                                  + kept.front() + ".|Check TBSALE.TXT before MYOB imports from " + out.path()
+                                  + ", so that it imports none of this post's entries, which have not "
+                                    "been remembered as posted."))
         << shown[0].toStdString();
     EXPECT_EQ(claims(), 0);
     EXPECT_EQ(marked(), (std::set<int32_t>{101, 105}));
@@ -2217,13 +2236,7 @@ TEST_F(KilledPostTest, AStoppedPostWithoutLinksIsUndoneWhereItsFilesCarryOtherIn
     const LinksFail noLinks;
     for (const bool earlierRecord : {false, true}) {
         SCOPED_TRACE(earlierRecord ? "a record of an earlier version" : "a record of this version");
-        sql(R"(UPDATE "Journal" SET "ExportedDate" = 0 WHERE "JournalId" <> 102)");
-        prompts().clear();
-        prompts().answer(Button::Yes);
-        prompts().answer(Button::No);
-        ASSERT_FALSE(post(request({101, 105})).failed);
-        const std::map<QString, QByteArray> before = postFiles();
-        ASSERT_EQ(before.size(), 7u);
+        const std::map<QString, QByteArray> before = postTheLast();
         postKilledAt({103, 107, 110}, "", {});
         const std::map<QString, QByteArray> stopped = postFiles();
         ASSERT_NE(stopped, before);
@@ -2296,41 +2309,17 @@ TEST_F(KilledPostTest, APostEndedOnABusyDataFileHoldsNothingBackOnceTheFileIsFre
     ctx = std::make_unique<ThreadContext>(file.path());
     for (const bool takenOver : {false, true}) {
         SCOPED_TRACE(takenOver ? "a take-over's undo" : "the post itself");
-        sql(R"(UPDATE "Journal" SET "ExportedDate" = 0 WHERE "JournalId" <> 102)");
-        prompts().clear();
-        prompts().answer(Button::Yes);
-        prompts().answer(Button::No);
-        ASSERT_FALSE(post(request({101, 105})).failed);
-        const std::map<QString, QByteArray> before = postFiles();
-        ASSERT_EQ(before.size(), 7u);
-        prompts().clear();
-
+        const std::map<QString, QByteArray> before = postTheLast();
         std::optional<HeldWrite> other;
-        const auto hold = [&] {
-            if (other)
-                return;
-            other.emplace(file.path());
-            ASSERT_TRUE(other->take());
-        };
         if (!takenOver) {
-            PostToMYOBHooks hooks;
-            hooks.afterStep = [&](const QString& step) {
-                if (step == QLatin1String("+TBSALE.TXT"))
-                    hold();
-            };
             PostToMYOBRequest a = request({103, 107, 110});
             a.Station = QStringLiteral("anne on FRONT-DESK");
-            EXPECT_TRUE(PostToMYOB(*ctx, a, hooks).failed);
+            EXPECT_TRUE(PostToMYOB(*ctx, a, holdingTheDataFileAt(QStringLiteral("+TBSALE.TXT"), other)).failed);
         } else {
             postKilledAt({103, 107, 110}, "", {}, QStringLiteral("anne on FRONT-DESK"));
             ThreadContext bob(file.path());
-            PostToMYOBHooks hooks;
-            hooks.beforeFolderStep = [&](const QString& step) {
-                if (step == QLatin1String("recover"))
-                    hold();
-            };
             prompts().answer(Button::Yes); // take it over
-            RecoverStoppedPost(bob, out.path(), hooks);
+            RecoverStoppedPost(bob, out.path(), holdingTheDataFileAt(QStringLiteral("recover"), other));
             const QStringList shown = prompts().shown();
             EXPECT_EQ(shown.filter("the files of the post before it have been put back").size(), 1)
                 << shown.join('\n').toStdString();
@@ -2353,7 +2342,8 @@ TEST_F(KilledPostTest, APostEndedOnABusyDataFileHoldsNothingBackOnceTheFileIsFre
         PostToMYOBRequest c = request({103, 107, 110});
         c.Station = carls;
         EXPECT_FALSE(PostToMYOB(carl, c).failed) << prompts().shown().join('\n').toStdString();
-        EXPECT_TRUE(prompts().shown().filter("Take it over here?").isEmpty()) << prompts().shown().join('\n').toStdString();
+        EXPECT_TRUE(prompts().shown().filter("Take it over here?").isEmpty())
+            << prompts().shown().join('\n').toStdString();
         EXPECT_FALSE(prompts().unansweredLeft());
         EXPECT_EQ(marked(), (std::set<int32_t>{101, 103, 105, 107, 110}));
         EXPECT_EQ(claims(), 0);
@@ -2406,29 +2396,13 @@ TEST_F(PostToMYOBTest, APostLostWhileItIsUndoneWithoutTheDataFileNamesTheCompute
     const FuseMount mount(out.path(), point.path());
     if (!mount.failure().isEmpty())
         GTEST_SKIP() << mount.failure().toStdString();
-    prompts().answer(Button::Yes);
-    prompts().answer(Button::No);
-    ASSERT_FALSE(post(request({101, 105})).failed);
-    const std::map<QString, QByteArray> before = postFiles();
-    ASSERT_EQ(before.size(), 7u);
-    prompts().clear();
-
+    const std::map<QString, QByteArray> before = postTheLast();
     const ShortBusyWait shortWait;
     ctx = std::make_unique<ThreadContext>(file.path());
     ThreadContext second(file.path());
     std::optional<HeldWrite> other;
-    const auto hold = [&] {
-        if (other)
-            return;
-        other.emplace(file.path());
-        ASSERT_TRUE(other->take());
-    };
     bool tookOver = false;
-    PostToMYOBHooks hooks;
-    hooks.afterStep = [&](const QString& step) {
-        if (step == QLatin1String("+TBSALE.TXT"))
-            hold();
-    };
+    PostToMYOBHooks hooks = holdingTheDataFileAt(QStringLiteral("+TBSALE.TXT"), other);
     hooks.afterFolderCheck = [&](const QString& step) {
         if (step != QLatin1String("undo") || std::exchange(tookOver, true))
             return;
@@ -2436,13 +2410,8 @@ TEST_F(PostToMYOBTest, APostLostWhileItIsUndoneWithoutTheDataFileNamesTheCompute
         // post over through its own mount, and undoes it once held again.
         other.reset();
         sql(QStringLiteral(R"(UPDATE "zMYOBPost" SET "Folder" = '%1')").arg(point.path()));
-        PostToMYOBHooks held;
-        held.beforeFolderStep = [&](const QString& now) {
-            if (now == QLatin1String("recover"))
-                hold();
-        };
         prompts().answer(Button::Yes); // take it over
-        RecoverStoppedPost(second, point.path(), held);
+        RecoverStoppedPost(second, point.path(), holdingTheDataFileAt(QStringLiteral("recover"), other));
     };
     PostToMYOBRequest a = request({103, 107, 110});
     a.Station = QStringLiteral("anne on FRONT-DESK");
@@ -2450,8 +2419,9 @@ TEST_F(PostToMYOBTest, APostLostWhileItIsUndoneWithoutTheDataFileNamesTheCompute
     ASSERT_TRUE(tookOver);
 
     const QStringList shown = prompts().shown();
-    EXPECT_EQ(shown.filter("This post to MYOB into " + out.path() + " was taken over by " + thisStation()
-                           + " while it was under way here")
+    EXPECT_EQ(shown
+                  .filter("This post to MYOB into " + out.path() + " was taken over by " + thisStation()
+                          + " while it was under way here")
                   .size(),
               1)
         << shown.join('\n').toStdString();
@@ -2479,18 +2449,8 @@ TEST_F(PostToMYOBTest, AWindowWhoseTakeOverIsRefusedAsBusySaysThatAlone)
     const FuseMount mount(out.path(), point.path());
     if (!mount.failure().isEmpty())
         GTEST_SKIP() << mount.failure().toStdString();
-    sql(QStringLiteral(R"(CREATE TABLE "zMYOBPost"("PostId" TEXT PRIMARY KEY, "Station" TEXT NOT NULL,
-               "Folder" TEXT NOT NULL, "Stage" TEXT NOT NULL, "Since" TEXT NOT NULL DEFAULT '',
-               "Entries" TEXT NOT NULL DEFAULT '');
-           INSERT INTO "zMYOBPost" VALUES ('k3x9q2', 'anne on FRONT-DESK', '%1', 'posting', '', '101');)")
-            .arg(out.path()));
-    {
-        QFile record(QDir(out.path()).filePath(myobPostRecordName()));
-        ASSERT_TRUE(record.open(QIODevice::WriteOnly));
-        record.write("zarn-myob-post 2\npost k3x9q2\nstation anne on FRONT-DESK\ndatafile "
-                     + QFileInfo(file.path()).absoluteFilePath().toUtf8()
-                     + "\nstage writing\nwritten\nlinked\nmarks\ndate 0\nentries 101\nend\n");
-    }
+    recordPost(QStringLiteral("anne on FRONT-DESK"), QStringLiteral("posting"), QStringLiteral("101"));
+    recordPostInFolder(QStringLiteral("anne on FRONT-DESK"), QStringLiteral("writing"));
     MYOBFolderLock posting; // anne's, her post under way
     QString error;
     ASSERT_EQ(posting.lock(out.path(), &error), MYOBFolderLock::Result::Locked);

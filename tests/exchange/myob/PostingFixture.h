@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -16,6 +17,7 @@
 #include "dictionary/TableNames.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Journal.h"
+#include "exchange/myob/MYOBExportFile.h"
 #include "framework/utility/UtilityClass.h"
 #include "platform/DateTime.h"
 #include "platform/Prompt.h"
@@ -167,6 +169,26 @@ protected:
         sqlite3_finalize(st);
         return n;
     }
+    // The data file's record of the post "k3x9q2" into the export folder,
+    // as another station made it, with its stage and entries ("101 103").
+    void recordPost(const QString& station, const QString& stage, const QString& entries)
+    {
+        sql(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS "zMYOBPost"("PostId" TEXT PRIMARY KEY,
+               "Station" TEXT NOT NULL, "Folder" TEXT NOT NULL, "Stage" TEXT NOT NULL,
+               "Since" TEXT NOT NULL DEFAULT '', "Entries" TEXT NOT NULL DEFAULT '');
+           INSERT INTO "zMYOBPost" VALUES ('k3x9q2', '%1', '%2', '%3', '', '%4');)")
+                .arg(station, out.path(), stage, entries));
+    }
+    // The export folder's record of that post, of this data file.
+    void recordPostInFolder(const QString& station, const QString& stage)
+    {
+        QFile record(QDir(out.path()).filePath(myobPostRecordName()));
+        ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+        record.write("zarn-myob-post 2\npost k3x9q2\nstation " + station.toUtf8() + "\ndatafile "
+                     + QFileInfo(file.path()).absoluteFilePath().toUtf8() + "\nstage " + stage.toUtf8()
+                     + "\nwritten\nlinked\nmarks\ndate 0\nentries\nend\n");
+    }
+
     QByteArray written(const QString& name) const
     {
         QFile f(QDir(out.path()).filePath(name));
@@ -227,6 +249,15 @@ private:
     QString m_path;
     sqlite3* m_db = nullptr;
 };
+
+// Another station takes the data file into `held`, unless it holds it already.
+inline void holdOnce(std::optional<HeldWrite>& held, const QString& path)
+{
+    if (held)
+        return;
+    held.emplace(path);
+    ASSERT_TRUE(held->take());
+}
 
 // The installed prompt answers as the recorder does, after running `hook`
 // once the question titled `title` is asked: another user at work while
