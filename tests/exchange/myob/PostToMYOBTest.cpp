@@ -2298,25 +2298,32 @@ TEST_F(KilledPostTest, AStoppedPostWithoutLinksIsUndoneWhereItsFilesCarryOtherIn
 }
 
 // A post that ends while another station holds the data file leaves the
-// data file's record of it behind, the folder as the last post left it.
-// Once the data file is free, no other computer is told of a post going on:
-// its list holds nothing back, its post asks nothing, and the record goes.
-// Two ways: the post fails on the busy data file itself; a take-over of a
-// stopped post undoes it while the data file is held.
+// data file's record of it behind. Once the data file is free, no other
+// computer is told of a post going on: its list holds nothing back, its
+// post asks nothing, and the record goes. Three ways: the post fails on the
+// busy data file itself, the folder as the last post left it; a take-over
+// of a stopped post undoes it while the data file is held; a post whose
+// entries are marked just before the data file is held stands, whole.
 TEST_F(KilledPostTest, APostEndedOnABusyDataFileHoldsNothingBackOnceTheFileIsFree)
 {
     const ShortBusyWait shortWait;
     ctx = std::make_unique<ThreadContext>(file.path());
-    for (const bool takenOver : {false, true}) {
-        SCOPED_TRACE(takenOver ? "a take-over's undo" : "the post itself");
+    enum class Way { Failed, TakenOver, Kept };
+    for (const Way way : {Way::Failed, Way::TakenOver, Way::Kept}) {
+        SCOPED_TRACE(way == Way::Failed ? "the post failing" : way == Way::TakenOver ? "a take-over's undo" : "kept");
         const std::map<QString, QByteArray> before = postTheLast();
         std::optional<HeldWrite> other;
-        if (!takenOver) {
-            PostToMYOBRequest a = request({103, 107, 110});
-            a.Station = QStringLiteral("anne on FRONT-DESK");
+        PostToMYOBRequest a = request({103, 107, 110});
+        a.Station = QStringLiteral("anne on FRONT-DESK");
+        if (way == Way::Failed) {
             EXPECT_TRUE(PostToMYOB(*ctx, a, holdingTheDataFileAt(QStringLiteral("+TBSALE.TXT"), other)).failed);
+        } else if (way == Way::Kept) {
+            prompts().answer(Button::Yes); // remember the post
+            prompts().answer(Button::No);  // no e-mail
+            EXPECT_FALSE(PostToMYOB(*ctx, a, holdingTheDataFileAt(QStringLiteral("marked"), other)).failed)
+                << prompts().shown().join('\n').toStdString();
         } else {
-            postKilledAt({103, 107, 110}, "", {}, QStringLiteral("anne on FRONT-DESK"));
+            postKilledAt({103, 107, 110}, "", {}, a.Station);
             ThreadContext bob(file.path());
             prompts().answer(Button::Yes); // take it over
             RecoverStoppedPost(bob, out.path(), holdingTheDataFileAt(QStringLiteral("recover"), other));
@@ -2326,7 +2333,9 @@ TEST_F(KilledPostTest, APostEndedOnABusyDataFileHoldsNothingBackOnceTheFileIsFre
             EXPECT_TRUE(shown.filter("could not be dealt with").isEmpty()) << shown.join('\n').toStdString();
         }
         ASSERT_TRUE(other);
-        EXPECT_EQ(postFiles(), before);
+        const std::map<QString, QByteArray> ended = postFiles();
+        EXPECT_EQ(ended == before, way != Way::Kept);
+        expectSevenFilesAndAnEnd();
         EXPECT_EQ(claims(), 1) << "the data file's record of the post, kept while the data file is busy";
         other.reset();
 
@@ -2348,6 +2357,9 @@ TEST_F(KilledPostTest, APostEndedOnABusyDataFileHoldsNothingBackOnceTheFileIsFre
         EXPECT_EQ(marked(), (std::set<int32_t>{101, 103, 105, 107, 110}));
         EXPECT_EQ(claims(), 0);
         expectSevenFilesAlone();
+        if (way == Way::Kept) {
+            EXPECT_EQ(postFiles(), ended);
+        }
     }
 }
 
