@@ -205,13 +205,24 @@ public:
             // Only the first 255 characters are shared when this text or the
             // other note's went on beyond them.
             const bool beyond = kept.size() > 255 || m_cutShort.contains(sharedWith);
+            // A note numbered by this conversion is named by what the file
+            // holds of it now: its text was its own only without the number.
+            const auto given = m_endings.find(sharedWith);
+            const QString other =
+                given != m_endings.end()
+                    ? QStringLiteral("what text note %1 holds now (given \"%2\" by this conversion)")
+                          .arg(sharedWith)
+                          .arg(QString::fromUtf8(given->second))
+                    : (beyond ? QStringLiteral("those of text note %1") : QStringLiteral("that of text note %1"))
+                          .arg(sharedWith);
             const QString opening =
-                sameCase ? (beyond ? QStringLiteral("its first 255 characters are those of text note %1,")
-                                   : QStringLiteral("its text is that of text note %1,"))
-                         : (beyond ? QStringLiteral("its first 255 characters differ from those of text note %1 only "
-                                                    "in letter case, and no two notes may differ only in that,")
-                                   : QStringLiteral("its text differs from that of text note %1 only in letter case, "
-                                                    "and no two notes may differ only in that,"));
+                sameCase ? QString(
+                    (beyond ? QStringLiteral("its first 255 characters are ") : QStringLiteral("its text is ")) + other
+                    + u',')
+                         : QString((beyond ? QStringLiteral("its first 255 characters differ from ")
+                                           : QStringLiteral("its text differs from "))
+                                   + other
+                                   + QStringLiteral(" only in letter case, and no two notes may differ only in that,"));
             const QString done = headChars < kept.size()
                                      ? QStringLiteral("its text of %1 characters was cut to the first %2 and \"%3\" "
                                                       "added.")
@@ -219,8 +230,8 @@ public:
                                            .arg(headChars)
                                            .arg(QString::fromUtf8(ending))
                                      : QStringLiteral("\"%1\" was added to its text.").arg(QString::fromUtf8(ending));
-            m_run.stepListed << QStringLiteral("Text note %1: ").arg(id) + opening.arg(sharedWith)
-                                    + QStringLiteral(" so ") + done;
+            m_run.stepListed << QStringLiteral("Text note %1: ").arg(id) + opening + QStringLiteral(" so ") + done;
+            m_endings.emplace(id, ending);
         } else if (kept.size() > 255)
             m_run.stepListed << QStringLiteral("Text note %1: its text of %2 characters was cut to the first 255.")
                                     .arg(id)
@@ -241,6 +252,7 @@ public:
         m_wholeTexts.clear();
         m_nextEnding.clear();
         m_cutShort.clear();
+        m_endings.clear();
         return true;
     }
 
@@ -279,6 +291,8 @@ private:
     std::unordered_map<QString, int> m_nextEnding;
     // The notes whose text is the first 255 characters of a longer one.
     std::unordered_set<int64_t> m_cutShort;
+    // The notes this conversion numbered, with the ending each was given.
+    std::unordered_map<int64_t, QByteArray> m_endings;
     int64_t m_highest = 0;
     int m_oldId, m_oldText, m_id, m_text;
 };

@@ -128,7 +128,7 @@ std::pair<int32_t, int32_t> currentMonth(int32_t today)
 }
 
 Status readExportAccountsRows(ThreadContext& ctx, const Filter& filter, std::vector<ExportAccountsRow>& rows,
-                              QStringList* missing, std::set<int32_t>* held)
+                              QStringList* missing, std::set<int32_t>* held, bool* ended)
 {
     rows.clear();
     const TableDef& journal = Journal::table();
@@ -244,7 +244,7 @@ Status readExportAccountsRows(ThreadContext& ctx, const Filter& filter, std::vec
     if (rc != SQLITE_DONE)
         return FileErrors::ioError(journal.stored(), c->lastErrorText());
     std::set<int32_t> heldNow;
-    if (Status s = EntriesBeingPosted(ctx, thisStation(), heldNow); !s)
+    if (Status s = EntriesBeingPosted(ctx, thisStation(), heldNow, ended); !s)
         return s;
     if (!heldNow.empty())
         std::erase_if(rows, [&](const ExportAccountsRow& r) { return heldNow.contains(r.JournalId); });

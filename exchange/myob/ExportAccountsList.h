@@ -82,10 +82,11 @@ struct ExportAccountsRow {
 // journal id 12"); an entry of a link type the list does not know is listed
 // blank and named there too. An entry a post under way on another station
 // holds (EntriesBeingPosted) is left out: it is that post's to mark; *held
-// receives every entry such posts hold.
+// receives every entry such posts hold, and *ended whether the data file
+// keeps the record of a post that is over.
 [[nodiscard]] Status readExportAccountsRows(ThreadContext& ctx, const Filter& filter,
                                             std::vector<ExportAccountsRow>& rows, QStringList* missing = nullptr,
-                                            std::set<int32_t>* held = nullptr);
+                                            std::set<int32_t>* held = nullptr, bool* ended = nullptr);
 
 // The folder the MYOB files are written to: "[MYOB] ExportFolder" of
 // "zarn.ini", or when that is blank a "MYOB" folder of the user's data

@@ -10,12 +10,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSysInfo>
+
+#include "platform/UserFiles.h"
 
 namespace zarn {
 
@@ -269,6 +272,44 @@ std::optional<MYOBFileMark> markAt(int dirFd, const QString& name)
                         qint64(st.st_mtim.tv_sec) * 1000000000 + qint64(st.st_mtim.tv_nsec)};
 }
 
+// What `name` holds, read whole; nullopt where nothing is there, or it is no
+// plain file. A file that cannot be read answers an empty digest; an open
+// data file is never read (a descriptor of it closed here would drop the
+// process's locks on it).
+std::optional<MYOBFileSum> sumAt(int dirFd, const QString& folder, const QString& name)
+{
+    struct stat st {};
+    if (::fstatat(dirFd, nameBytes(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    if (isOpenDataFile(QDir(folder).filePath(name)))
+        return MYOBFileSum{qint64(st.st_size), {}};
+    const int fd = ::openat(dirFd, nameBytes(name).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? std::nullopt : std::optional(MYOBFileSum{qint64(st.st_size), {}});
+    QCryptographicHash hash(QCryptographicHash::Blake2b_256);
+    qint64 size = 0;
+    char buffer[65536];
+    ssize_t n = 0;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0) {
+            hash.addData(QByteArrayView(buffer, n));
+            size += n;
+        }
+    ::close(fd);
+    if (n < 0)
+        return MYOBFileSum{qint64(st.st_size), {}};
+    return MYOBFileSum{size, hash.result().toHex()};
+}
+
+// Whether the file `name` holds is provably `sum`'s.
+bool holdsSum(int dirFd, const QString& folder, const QString& name, const MYOBFileSum& sum)
+{
+    if (sum.digest.isEmpty())
+        return false;
+    const std::optional<MYOBFileSum> now = sumAt(dirFd, folder, name);
+    return now && *now == sum;
+}
+
 // The record's format: what this version writes, and knows how to read.
 constexpr int kFormat = 2;
 constexpr char kFormatLine[] = "zarn-myob-post ";
@@ -283,11 +324,24 @@ QByteArray marksText(const std::map<QString, MYOBFileMark>& marks)
     return out.join(' ');
 }
 
+// "TBSALE.TXT:size:digest" for each file summed, a space between; a name
+// alone for a file that could not be read.
+QByteArray sumsText(const std::map<QString, MYOBFileSum>& sums)
+{
+    QByteArrayList out;
+    for (const auto& [name, sum] : sums)
+        out << (sum.digest.isEmpty() ? name.toUtf8()
+                                     : name.toUtf8() + ':' + QByteArray::number(sum.size) + ':' + sum.digest);
+    return out.join(' ');
+}
+
 // The folder's record: its format, the post's id, station, data file and
 // stage ("writing" while the files are written; "placed" once every one is
-// whole, from when they may start to replace the last post's), with the
-// files written and the entries they hold, then "end", so a record cut off
-// is never taken for a whole one. Texts are percent-encoded, each on its line.
+// whole, from when they may start to replace the last post's; "ended"), with
+// the files written and the entries they hold, then "end", so a record cut
+// off is never taken for a whole one. Texts are percent-encoded, each on its
+// line. An earlier version passes over the sums, and knows the files by their
+// marks as it did.
 QByteArray recordText(const MYOBPostRecord& r)
 {
     QStringList entryTexts;
@@ -296,8 +350,9 @@ QByteArray recordText(const MYOBPostRecord& r)
     return kFormatLine + QByteArray::number(kFormat) + "\npost " + r.id.toUtf8() + "\nstation "
            + r.station.toUtf8().toPercentEncoding(" @") + "\ndatafile " + r.dataFile.toUtf8().toPercentEncoding(" /")
            + "\nstage " + r.stage.toUtf8() + "\nwritten " + r.written.join(u' ').toUtf8() + "\nlinked "
-           + r.linked.join(u' ').toUtf8() + "\nmarks " + marksText(r.marks) + "\ndate " + QByteArray::number(r.date)
-           + "\nentries " + entryTexts.join(u' ').toUtf8() + "\nend\n";
+           + r.linked.join(u' ').toUtf8() + "\nmarks " + marksText(r.marks)
+           + (r.summed ? "\nsums " + sumsText(r.sums) + "\nlastsums " + sumsText(r.lastSums) : QByteArray()) + "\ndate "
+           + QByteArray::number(r.date) + "\nentries " + entryTexts.join(u' ').toUtf8() + "\nend\n";
 }
 
 // A record as read: nullopt `record` with `unreadable` saying why.
@@ -352,6 +407,24 @@ ReadRecord parseRecord(const QByteArray& bytes)
                 ok = ok && parts.size() == 4 && inode && size && modified;
                 r.marks[parts.value(0)] = m;
             }
+        } else if (key == "sums" || key == "lastsums") {
+            r.summed = true;
+            static const QRegularExpression digest(QStringLiteral("^[0-9a-f]{64}$"));
+            std::map<QString, MYOBFileSum>& into = key == "sums" ? r.sums : r.lastSums;
+            for (const QString& one : value.split(u' ', Qt::SkipEmptyParts)) {
+                const QStringList parts = one.split(u':');
+                MYOBFileSum sum;
+                if (parts.size() == 3) {
+                    bool size = false;
+                    sum.size = parts[1].toLongLong(&size);
+                    sum.digest = parts[2].toLatin1();
+                    ok = ok && size && sum.size >= 0 && digest.match(parts[2]).hasMatch();
+                } else {
+                    // Only the last post's file may have been there unread.
+                    ok = ok && parts.size() == 1 && key == "lastsums";
+                }
+                into[parts.value(0)] = sum;
+            }
         } else if (key == "date")
             r.date = raw.isEmpty() ? 0 : raw.toInt(&ok);
         else if (key == "entries")
@@ -377,12 +450,16 @@ ReadRecord parseRecord(const QByteArray& bytes)
     else if ((r.format >= 2 && !ended) || !keys.contains(QStringLiteral("stage"))
              || (r.format >= 2 && !keys.contains(QStringLiteral("entries"))) || !numbersRead)
         out.unreadable = QStringLiteral("it is cut off or damaged");
-    else if (r.stage != QLatin1String("writing") && r.stage != QLatin1String("placed"))
+    else if (r.stage != QLatin1String("writing") && r.stage != QLatin1String("placed")
+             && r.stage != QLatin1String("ended"))
         out.unreadable = QStringLiteral("its stage \"%1\" is not one this version of Zarn knows").arg(r.stage.left(40));
     else {
         QStringList names = r.written + r.linked;
         for (const auto& [name, m] : r.marks)
             names << name;
+        for (const auto* sums : {&r.sums, &r.lastSums})
+            for (const auto& [name, sum] : *sums)
+                names << name;
         for (const QString& name : names)
             if (!MYOBPostFolder::postFileNames().contains(name))
                 out.unreadable = QStringLiteral("it names a file that is not one of a post's");
@@ -438,8 +515,9 @@ ReadRecord readRecord(int dirFd, QString* error)
     return parseRecord(bytes);
 }
 
-// Writes the record whole under a hidden name, then renames it over the last.
-bool writeRecord(int dirFd, const MYOBPostRecord& r, QString* error)
+// Writes the record whole under a hidden name, then renames it over the
+// last; without `replace`, only where there is none (false, EEXIST, else).
+bool writeRecord(int dirFd, const MYOBPostRecord& r, QString* error, bool replace = true)
 {
     const QByteArray bytes = recordText(r);
     QByteArray temp;
@@ -457,7 +535,10 @@ bool writeRecord(int dirFd, const MYOBPostRecord& r, QString* error)
     const bool written = writeAll(fd, bytes.constData(), bytes.size()) && ::fsync(fd) == 0;
     const int err = errno;
     ::close(fd);
-    if (!written || ::renameat(dirFd, temp.constData(), dirFd, kRecord) != 0) {
+    if (!written
+        || (replace ? ::renameat(dirFd, temp.constData(), dirFd, kRecord)
+                    : ::renameat2(dirFd, temp.constData(), dirFd, kRecord, RENAME_NOREPLACE))
+               != 0) {
         *error = systemError(written ? errno : err);
         ::unlinkat(dirFd, temp.constData(), 0);
         return false;
@@ -467,36 +548,53 @@ bool writeRecord(int dirFd, const MYOBPostRecord& r, QString* error)
 }
 
 // The hidden files of the post `id` (its files being written, its files
-// written, the last post's kept) and the temporaries of records.
-bool isLeftBy(const QString& entry, const QString& id)
+// written, and with `kept` the last post's kept) and the temporaries of records.
+bool isLeftBy(const QString& entry, const QString& id, bool kept)
 {
     if (entry.startsWith(QLatin1String(kRecord) + QStringLiteral(".tmp")))
         return true;
     for (const QString& name : MYOBPostFolder::postFileNames()) {
         const QString staged = stagedOf(name, id);
-        if (entry == staged || entry.startsWith(u'.' + staged + QStringLiteral(".tmp")) || entry == keptOf(name, id))
+        if (entry == staged || entry.startsWith(u'.' + staged + QStringLiteral(".tmp"))
+            || (kept && entry == keptOf(name, id)))
             return true;
     }
     return false;
 }
 
-void removeLeftovers(int dirFd, const QString& folder, const QString& id)
+void removeLeftovers(int dirFd, const QString& folder, const QString& id, bool kept)
 {
     const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& entry : entries)
-        if (isLeftBy(entry, id))
+        if (isLeftBy(entry, id, kept))
             removeAt(dirFd, entry);
 }
 
-// The post `id` is over: its hidden files go, then the folder's record,
-// unless it names another post by now.
-bool endPost(int dirFd, const QString& folder, const QString& id, QString* error)
+enum class Ending { Finished, Undone };
+
+// The post `r` is over: its hidden files go (once undone, never a copy of
+// the last post's file still set aside: the undo left it beside its name
+// for the user), then the folder's record, unless it names another post by
+// now. With `endedBy` the record stays, as the post's end by that station
+// (see MYOBPostFolder::endedBy).
+bool endPost(int dirFd, const QString& folder, const MYOBPostRecord& r, Ending how, const QString& endedBy,
+             QString* error)
 {
-    removeLeftovers(dirFd, folder, id);
+    removeLeftovers(dirFd, folder, r.id, how == Ending::Finished);
     ::fsync(dirFd);
     QString unread;
-    if (const ReadRecord now = readRecord(dirFd, &unread); now.record && now.record->id != id)
+    if (const ReadRecord now = readRecord(dirFd, &unread); now.record && now.record->id != r.id)
         return true;
+    if (!endedBy.isEmpty()) {
+        MYOBPostRecord ended;
+        ended.format = kFormat;
+        ended.id = r.id;
+        ended.station = endedBy;
+        ended.dataFile = r.dataFile;
+        ended.stage = QStringLiteral("ended");
+        ended.date = r.date;
+        return writeRecord(dirFd, ended, error);
+    }
     if (!removeAt(dirFd, QLatin1String(kRecord))) {
         *error = systemError(errno);
         return false;
@@ -505,38 +603,28 @@ bool endPost(int dirFd, const QString& folder, const QString& id, QString* error
     return true;
 }
 
-// The last post's file back under a name that holds nothing; a file put
-// there meanwhile stays.
-bool putBack(int dirFd, const QString& kept, const QString& name)
-{
-    if (::linkat(dirFd, nameBytes(kept).constData(), dirFd, nameBytes(name).constData(), 0) == 0 || errno == EEXIST)
-        return true;
-    int rc = ::renameat2(dirFd, nameBytes(kept).constData(), dirFd, nameBytes(name).constData(), RENAME_NOREPLACE);
-    // A file system that cannot promise not to replace: a name not there.
-    if (rc != 0 && (errno == EINVAL || errno == ENOSYS))
-        rc = existsAt(dirFd, name) ? 0
-                                   : ::renameat(dirFd, nameBytes(kept).constData(), dirFd, nameBytes(name).constData());
-    return rc == 0 || errno == EEXIST;
-}
-
 using Step = MYOBPostFolder::Step;
 // Runs one act of a post in its folder as a step (see stepOf).
 using Stepper = std::function<Step(const std::function<bool()>& act)>;
 
 // Runs `act` under `hold` (none: at once) while the folder's record still
-// names the post `id`, calling `checked` once that is found, just before it
-// acts. Lost, nothing run, where the record names another post or none
-// (*lostTo names its station) or `hold` finds the post another station's
-// (*lostTo names that one, where known); Failed with *error set where `act`
-// fails, or where `hold` cannot tell (*holdFailed set then).
-Step stepOf(int dirFd, const QString& id, const MYOBPostHold& hold, const std::function<void()>& checked,
-            const std::function<bool()>& act, QString* error, QString* lostTo, bool* holdFailed)
+// names the post `id`, and not as ended by another station than `station`,
+// calling `checked` once that is found, just before it acts. Lost, nothing
+// run, where the record names another post or none, or that post's end by
+// another (*lostTo names the record's station), or `hold` finds the post
+// another station's (*lostTo names that one, where known); Failed with
+// *error set where `act` fails, or where `hold` cannot tell (*holdFailed set
+// then).
+Step stepOf(int dirFd, const QString& id, const QString& station, const MYOBPostHold& hold,
+            const std::function<void()>& checked, const std::function<bool()>& act, QString* error, QString* lostTo,
+            bool* holdFailed)
 {
     Step result = Step::Lost;
     const auto run = [&] {
         QString unread;
         const ReadRecord read = readRecord(dirFd, &unread);
-        if (!unread.isEmpty() || !read.record || read.record->id != id) {
+        if (!unread.isEmpty() || !read.record || read.record->id != id
+            || (read.record->stage == QLatin1String("ended") && read.record->station != station)) {
             *lostTo = read.record ? read.record->station : read.station;
             return;
         }
@@ -561,13 +649,19 @@ Step stepOf(int dirFd, const QString& id, const MYOBPostHold& hold, const std::f
     return result;
 }
 
-// Whether `name` holds the post `r`'s own file: the one its hidden name
-// links to; where it kept no such link (a file system without links), the
-// file it recorded there when it placed it, whatever another post has put
-// under the name since; in a record of an earlier version, which kept no
-// marks, a file it wrote whose hidden name has gone.
-bool holdsOwn(int dirFd, const MYOBPostRecord& r, const QString& name)
+// Whether `name` holds the post `r`'s own file: one of the very bytes it
+// recorded of it when placed, whatever the file system numbers it on this
+// computer or since a remount. In a record of an earlier version, which
+// kept no sums: the one its hidden name links to; where it kept no such link
+// (a file system without links), the file it recorded there by its inode,
+// size and time; in one that kept no marks either, a file it wrote whose
+// hidden name has gone.
+bool holdsOwn(int dirFd, const QString& folder, const MYOBPostRecord& r, const QString& name)
 {
+    if (r.summed) {
+        const auto sum = r.sums.find(name);
+        return r.written.contains(name) && sum != r.sums.end() && holdsSum(dirFd, folder, name, sum->second);
+    }
     const std::optional<FileId> at = idAt(dirFd, name);
     if (!at)
         return false;
@@ -582,44 +676,120 @@ bool holdsOwn(int dirFd, const MYOBPostRecord& r, const QString& name)
     return !existsAt(dirFd, stagedOf(name, r.id));
 }
 
-// Puts the last post's files back in place of the post `r`'s, a name a
-// step. A name is replaced or removed only while it holds that post's file
-// or the last post's: a file another post has put there since stays.
-Step undoPost(int dirFd, const QString& folder, const MYOBPostRecord& r, QString* error, const Stepper& run)
+// The last post's copy of `name` back under its name where nothing is
+// there: Done; Raced where a file came under the name or the copy went
+// meanwhile (another computer undoing the same post), to look again.
+enum class PutBack { Done, Raced, Failed };
+PutBack putBack(int dirFd, const QString& kept, const QString& name)
 {
+    if (::linkat(dirFd, nameBytes(kept).constData(), dirFd, nameBytes(name).constData(), 0) == 0)
+        return removeAt(dirFd, kept) ? PutBack::Done : PutBack::Failed;
+    if (errno == EEXIST || errno == ENOENT)
+        return PutBack::Raced;
+    int rc = ::renameat2(dirFd, nameBytes(kept).constData(), dirFd, nameBytes(name).constData(), RENAME_NOREPLACE);
+    // A file system that cannot promise not to replace: a name not there.
+    if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+        if (existsAt(dirFd, name))
+            return PutBack::Raced;
+        rc = ::renameat(dirFd, nameBytes(kept).constData(), dirFd, nameBytes(name).constData());
+    }
+    if (rc == 0)
+        return PutBack::Done;
+    return errno == EEXIST || errno == ENOENT ? PutBack::Raced : PutBack::Failed;
+}
+
+// Puts the last post's file back under `name` in place of the post `r`'s,
+// as one step of its undo. The copy of the last post's file set aside goes
+// only once that file is back under the name (the copy itself, or the very
+// bytes the post recorded of the last post's); this post's file is known by
+// its own bytes. A name whose file is neither is left as it is, its copy
+// beside it, for the user to check (*unchecked), as is one whose last file
+// is no longer there.
+bool undoName(int dirFd, const QString& folder, const MYOBPostRecord& r, const QString& name,
+              std::vector<MYOBUnchecked>* unchecked, QString* error)
+{
+    const QString kept = keptOf(name, r.id);
+    const auto lastSum = r.lastSums.find(name);
+    const bool hadLast = r.summed && lastSum != r.lastSums.end();
+    const auto fail = [&] {
+        *error = systemError(errno);
+        return false;
+    };
+    // Another computer undoing the same post moves the same files towards
+    // the same end: a file gone or come meanwhile is looked at again.
+    for (int look = 0; look < 8; ++look) {
+        const std::optional<FileId> at = idAt(dirFd, name);
+        const std::optional<FileId> last = idAt(dirFd, kept);
+        const bool isLast = at && hadLast && holdsSum(dirFd, folder, name, lastSum->second);
+        if (last) {
+            if (!at) {
+                const PutBack done = putBack(dirFd, kept, name);
+                if (done == PutBack::Failed)
+                    return fail();
+                if (done == PutBack::Done)
+                    return true;
+                continue;
+            }
+            // The two can be links to one file.
+            const std::optional<MYOBFileSum> keptSum = sumAt(dirFd, folder, kept);
+            if (at == last || isLast || (keptSum && holdsSum(dirFd, folder, name, *keptSum)))
+                return removeAt(dirFd, kept) || fail();
+            if (holdsOwn(dirFd, folder, r, name)) {
+                if (renameAt(dirFd, kept, name))
+                    return true;
+                if (errno == ENOENT)
+                    continue;
+                return fail();
+            }
+            unchecked->push_back({name, kept});
+            return true;
+        }
+        if (!at) {
+            if (hadLast)
+                unchecked->push_back({name, {}, true});
+            return true;
+        }
+        if (isLast)
+            return true;
+        if (holdsOwn(dirFd, folder, r, name)) {
+            if (!removeAt(dirFd, name))
+                return fail();
+            // Where the last post had a file, it is no longer there.
+            if (hadLast)
+                unchecked->push_back({name, {}, true});
+            return true;
+        }
+        // Neither the last post's file nor this one's: a record of an
+        // earlier version, which knew nothing of the last post's, leaves it
+        // unsaid as that version did.
+        if (r.summed)
+            unchecked->push_back({name, {}});
+        return true;
+    }
+    *error = QStringLiteral("its files kept changing while they were put back");
+    return false;
+}
+
+// Puts the last post's files back in place of the post `r`'s, a name a
+// step (see undoName), then ends it (see endPost).
+Step undoPost(int dirFd, const QString& folder, const MYOBPostRecord& r, const QString& endedBy,
+              std::vector<MYOBUnchecked>* unchecked, QString* error, const Stepper& run)
+{
+    unchecked->clear();
     if (r.stage == QLatin1String("placed")) {
         for (const QString& name : MYOBPostFolder::postFileNames()) {
-            const Step step = run([&] {
-                const QString kept = keptOf(name, r.id);
-                const std::optional<FileId> at = idAt(dirFd, name);
-                const std::optional<FileId> last = idAt(dirFd, kept);
-                const bool ours = holdsOwn(dirFd, r, name);
-                bool done = true;
-                if (last) {
-                    if (!at)
-                        done = putBack(dirFd, kept, name);
-                    else if (at == last || ours)
-                        // The two can be links to one file, where a rename does nothing.
-                        done = renameAt(dirFd, kept, name);
-                    done = done && removeAt(dirFd, kept);
-                } else if (ours) {
-                    // This post's file where the last post had none.
-                    done = removeAt(dirFd, name);
-                }
-                if (!done)
-                    *error = systemError(errno);
-                return done;
-            });
+            const Step step = run([&] { return undoName(dirFd, folder, r, name, unchecked, error); });
             if (step != Step::Done)
                 return step;
         }
     }
-    return run([&] { return endPost(dirFd, folder, r.id, error); });
+    return run([&] { return endPost(dirFd, folder, r, Ending::Undone, endedBy, error); });
 }
 
 // Puts the rest of the post `r`'s files in place and lets the last post's
 // go, a name a step.
-Step finishPost(int dirFd, const QString& folder, const MYOBPostRecord& r, QString* error, const Stepper& run)
+Step finishPost(int dirFd, const QString& folder, const MYOBPostRecord& r, const QString& endedBy, QString* error,
+                const Stepper& run)
 {
     for (const QString& name : MYOBPostFolder::postFileNames()) {
         const Step step = run([&] {
@@ -636,7 +806,7 @@ Step finishPost(int dirFd, const QString& folder, const MYOBPostRecord& r, QStri
     }
     return run([&] {
         ::fsync(dirFd);
-        return endPost(dirFd, folder, r.id, error);
+        return endPost(dirFd, folder, r, Ending::Finished, endedBy, error);
     });
 }
 
@@ -700,6 +870,16 @@ MYOBRecovery recoverLocked(int dirFd, const QString& folder, const QString& stat
     result.id = r.id;
     result.station = r.station;
     result.dataFile = r.dataFile;
+    if (r.stage == QLatin1String("ended")) {
+        // Over already: its record waits for the data file's record of it to
+        // go with it, unless no data file keeps one.
+        result.what = MYOBRecovery::What::Ended;
+        if (!hold && !endPost(dirFd, folder, r, Ending::Undone, {}, &error)) {
+            result.what = MYOBRecovery::What::Failed;
+            result.error = error;
+        }
+        return result;
+    }
     MYOBPostFate fate = MYOBPostFate::Leave;
     if (judge)
         fate = judge(r);
@@ -717,16 +897,18 @@ MYOBRecovery recoverLocked(int dirFd, const QString& folder, const QString& stat
         hold ? MYOBPostHold([&](const std::function<void()>& step, QString* text) { return hold(r, step, text); })
              : MYOBPostHold();
     const Stepper run = [&](const std::function<bool()>& act) {
-        return stepOf(dirFd, r.id, held, {}, act, &error, &lostTo, &result.holdFailed);
+        return stepOf(dirFd, r.id, station, held, {}, act, &error, &lostTo, &result.holdFailed);
     };
-    Step done = finish ? finishPost(dirFd, folder, r, &error, run) : undoPost(dirFd, folder, r, &error, run);
+    const QString endedBy = hold ? station : QString();
+    Step done = finish ? finishPost(dirFd, folder, r, endedBy, &error, run)
+                       : undoPost(dirFd, folder, r, endedBy, &result.unchecked, &error, run);
     // An undo goes on without the data file, as a post's own does (see
     // MYOBPostFolder::undo); putting a post's files in place waits for it.
     if (done == Step::Failed && result.holdFailed && !finish) {
         result.holdFailed = false;
         error.clear();
-        done = undoPost(dirFd, folder, r, &error, [&](const std::function<bool()>& act) {
-            return stepOf(dirFd, r.id, {}, {}, act, &error, &lostTo, nullptr);
+        done = undoPost(dirFd, folder, r, endedBy, &result.unchecked, &error, [&](const std::function<bool()>& act) {
+            return stepOf(dirFd, r.id, station, {}, {}, act, &error, &lostTo, nullptr);
         });
     }
     switch (done) {
@@ -735,10 +917,17 @@ MYOBRecovery recoverLocked(int dirFd, const QString& folder, const QString& stat
         result.what = MYOBRecovery::What::Failed;
         result.error = error;
         break;
-    case Step::Lost:
+    case Step::Lost: {
         result.what = MYOBRecovery::What::TakenOver;
         result.station = lostTo;
+        // Ended meanwhile by the station whose it was (or another that took
+        // it over): over, as this recovery would have it, and not taken.
+        QString unread;
+        if (const ReadRecord now = readRecord(dirFd, &unread);
+            now.record && now.record->id == r.id && now.record->stage == QLatin1String("ended"))
+            result.what = MYOBRecovery::What::Ended;
         break;
+    }
     }
     return result;
 }
@@ -793,6 +982,36 @@ QString myobPostStation(const QString& folder, QString* id)
     return busyStation(folder, id);
 }
 
+bool myobPostEnded(const QString& folder, const QString& id)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    QString error;
+    const ReadRecord read = readRecord(fd, &error);
+    ::close(fd);
+    return read.record && read.record->id == id && read.record->stage == QLatin1String("ended");
+}
+
+bool removeEndedMYOBRecord(const QString& folder, const QString& id, const QString& dataFile, QString* error)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return true; // no folder, no record
+    QString unread;
+    const ReadRecord read = readRecord(fd, &unread);
+    bool done = true;
+    if (read.record && read.record->id == id && read.record->stage == QLatin1String("ended")
+        && (dataFile.isEmpty() || read.record->dataFile == dataFile)) {
+        done = removeAt(fd, QLatin1String(kRecord));
+        if (!done)
+            *error = systemError(errno);
+        ::fsync(fd);
+    }
+    ::close(fd);
+    return done;
+}
+
 MYOBRecovery recoverMYOBPost(const QString& folder, const QString& station, const MYOBPostJudge& judge,
                              const MYOBRecoveryHold& hold)
 {
@@ -830,9 +1049,13 @@ MYOBPostFolder::Result MYOBPostFolder::begin(const QString& folder, const QStrin
     if (dirFd() >= 0)
         undo(error);
     m_folder = folder;
+    m_id.clear();
     m_written.clear();
     m_linked.clear();
     m_marks.clear();
+    m_sums.clear();
+    m_lastSums.clear();
+    m_unchecked.clear();
     m_placing = false;
     m_lost = false;
     m_holdFailed = false;
@@ -881,12 +1104,21 @@ MYOBPostFolder::Result MYOBPostFolder::begin(const QString& folder, const QStrin
     case MYOBHold::Lost:
         *error = (text.isEmpty() ? QStringLiteral("Another computer") : text)
                  + QStringLiteral(" took this post over before it began. Nothing has been posted.");
+        m_lost = true;
+        m_lostTo = text;
         unlock();
         return Result::Refused;
-    case MYOBHold::Failed:
+    case MYOBHold::Failed: {
+        // The data file busy, its record of the post stays a while: the
+        // folder says the post is over, where nothing else is recorded there.
+        MYOBPostRecord ended = r;
+        ended.stage = QStringLiteral("ended");
+        QString ignored;
+        writeRecord(dirFd(), ended, &ignored, false);
         *error = text;
         unlock();
         return Result::Failed;
+    }
     }
     if (!recorded) {
         unlock();
@@ -900,16 +1132,17 @@ QString MYOBPostFolder::stagedName(const QString& name) const
     return stagedOf(name, m_id);
 }
 
-MYOBPostFolder::Step MYOBPostFolder::step(const QString& what, const std::function<bool()>& act, QString* error)
+MYOBPostFolder::Step MYOBPostFolder::step(const QString& what, const std::function<bool()>& act, QString* error,
+                                          bool held)
 {
     QString lostTo;
     const Step done = stepOf(
-        dirFd(), m_id, hold,
+        dirFd(), m_id, m_station, held ? hold : MYOBPostHold(),
         [&] {
             if (checked)
                 checked(what);
         },
-        act, error, &lostTo, &m_holdFailed);
+        act, error, &lostTo, held ? &m_holdFailed : nullptr);
     if (done == Step::Lost) {
         m_lost = true;
         m_lostTo = lostTo;
@@ -929,6 +1162,9 @@ MYOBPostRecord MYOBPostFolder::record() const
     r.linked = m_linked;
     r.marks = m_marks;
     r.marked = true;
+    r.sums = m_sums;
+    r.lastSums = m_lastSums;
+    r.summed = true;
     return r;
 }
 
@@ -946,12 +1182,23 @@ bool MYOBPostFolder::place(const std::vector<int32_t>& entries, int32_t date, QS
             m_written.clear();
             m_linked.clear();
             m_marks.clear();
+            m_sums.clear();
+            m_lastSums.clear();
             for (const QString& name : postFileNames()) {
+                if (const std::optional<MYOBFileSum> last = sumAt(dirFd(), m_folder, name))
+                    m_lastSums[name] = *last;
                 const std::optional<MYOBFileMark> mark = markAt(dirFd(), stagedName(name));
                 if (!mark)
                     continue;
+                // What it holds, so that this file is known by its bytes wherever it is seen.
+                const std::optional<MYOBFileSum> sum = sumAt(dirFd(), m_folder, stagedName(name));
+                if (!sum || sum->digest.isEmpty()) {
+                    *error = systemError(sum ? EIO : ENOENT);
+                    return false;
+                }
                 m_written << name;
                 m_marks[name] = *mark;
+                m_sums[name] = *sum;
                 // The file goes under its name as a second link, so that its
                 // hidden name still links to it there.
                 const QString link = linkOf(name, m_id);
@@ -1026,13 +1273,17 @@ bool MYOBPostFolder::keep()
     if (dirFd() < 0)
         return true;
     QString error;
-    const Step done = step(
-        QStringLiteral("keep"),
-        [&] {
-            endPost(dirFd(), m_folder, m_id, &error);
-            return true;
-        },
-        &error);
+    const MYOBPostRecord r = record();
+    const auto act = [&] {
+        endPost(dirFd(), m_folder, r, Ending::Finished, endedBy(), &error);
+        return true;
+    };
+    Step done = step(QStringLiteral("keep"), act, &error);
+    // As an undo does (see undo()), the post's end goes on without the data
+    // file: a station that has taken the marked post over finishes it the
+    // very same way.
+    if (done == Step::Failed && m_holdFailed)
+        done = step(QStringLiteral("keep"), act, &error, false);
     unlock();
     return done == Step::Done;
 }
@@ -1051,43 +1302,30 @@ bool MYOBPostFolder::undo(QString* error)
     const MYOBPostRecord r = record();
     m_stillPlaced.clear();
     m_stillAside.clear();
+    const auto steps = [&](bool held) {
+        return [&, held](const std::function<bool()>& act) { return step(QStringLiteral("undo"), act, error, held); };
+    };
     // Whatever the folder holds once the post is another's is that post's,
     // or its doing: this one's files, were they still there, are not its to move.
     Step done = Step::Failed;
     if (!m_holdFailed)
-        done = undoPost(dirFd(), m_folder, r, error,
-                        [&](const std::function<bool()>& act) { return step(QStringLiteral("undo"), act, error); });
+        done = undoPost(dirFd(), m_folder, r, endedBy(), &m_unchecked, error, steps(true));
     // Putting the folder back never waits on the data file. Where the hold
     // cannot be had (another station saving for longer than Zarn waits), the
     // undo goes on without it, each step still checking the folder's record:
-    // it moves only this post's own files, known by their identity (the
-    // hidden name's link, or what was recorded of them when placed), and the
+    // it moves only this post's own files, known by their bytes, and the
     // last post's files it set aside under its own hidden names. A station
     // that has taken the post over meanwhile moves the very same files by
     // the same proof, towards the same end (the last post's files back), and
     // removes those hidden names before it writes anything of its own, so
-    // neither can touch a file of any other post. The data file's record of
-    // the post is brought up to date once it can be written (at the latest
-    // when the window opens again).
-    if (done == Step::Failed && m_holdFailed) {
-        QString lostTo;
-        done = undoPost(dirFd(), m_folder, r, error, [&](const std::function<bool()>& act) {
-            return stepOf(
-                dirFd(), m_id, {},
-                [&] {
-                    if (checked)
-                        checked(QStringLiteral("undo"));
-                },
-                act, error, &lostTo, nullptr);
-        });
-        if (done == Step::Lost) {
-            m_lost = true;
-            m_lostTo = lostTo;
-        }
-    }
+    // neither can touch a file of any other post. The folder's record is left
+    // as the post's end, by this station, so that the data file's record of
+    // the post goes with it wherever the data file is next free.
+    if (done == Step::Failed && m_holdFailed)
+        done = undoPost(dirFd(), m_folder, r, endedBy(), &m_unchecked, error, steps(false));
     if (done == Step::Failed)
         for (const QString& name : postFileNames()) {
-            if (m_placing && holdsOwn(dirFd(), r, name))
+            if (m_placing && holdsOwn(dirFd(), m_folder, r, name))
                 m_stillPlaced << name;
             if (existsAt(dirFd(), keptOf(name, m_id)))
                 m_stillAside << name;

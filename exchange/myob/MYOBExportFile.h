@@ -73,13 +73,26 @@ struct MYOBFileMark {
     bool operator==(const MYOBFileMark&) const = default;
 };
 
+// What a file held, read whole: its size and a digest of its bytes
+// (BLAKE2b-256, in hex), the same on any computer and after any remount, so
+// that a file with other bytes is never taken for it. An empty digest: the
+// file was there but could not be read.
+struct MYOBFileSum {
+    qint64 size = 0;
+    QByteArray digest;
+    bool operator==(const MYOBFileSum&) const = default;
+};
+
 // A folder's record of a post, as a stopped post is judged by.
 struct MYOBPostRecord {
     int format = 0;   // 1: written before records named their data file
     QString id;       // the post's own id
-    QString station;  // who posted
+    QString station;  // who posted (of an "ended" record: who ended it)
     QString dataFile; // the data file whose entries it posts (format 2 on)
-    QString stage;    // "writing", or "placed" once every file is whole
+    // "writing", "placed" once every file is whole, or "ended" once the post
+    // is over in the folder and only the data file's record of it is left
+    // to go (see MYOBPostFolder::endedBy).
+    QString stage;
     QStringList written;
     // Of those, the files that keep a second link under the post's hidden
     // name once in place: what that name links to is the post's file.
@@ -89,6 +102,13 @@ struct MYOBPostRecord {
     // for its own.
     std::map<QString, MYOBFileMark> marks;
     bool marked = false; // the record holds the files' marks
+    // What each file written held when placed: by these, where the record
+    // has them, the post knows its own files, and by nothing else.
+    std::map<QString, MYOBFileSum> sums;
+    // The last post's files under the seven names when this post began to
+    // put its own in place, each with what it held.
+    std::map<QString, MYOBFileSum> lastSums;
+    bool summed = false; // the record holds sums and lastSums
     std::vector<int32_t> entries;
     int32_t date = 0;
 };
@@ -115,14 +135,26 @@ using MYOBPostHold = std::function<MYOBHold(const std::function<void()>& step, Q
 using MYOBRecoveryHold =
     std::function<MYOBHold(const MYOBPostRecord& r, const std::function<void()>& step, QString* text)>;
 
+// A name an undo left as it found it: Zarn cannot tell whose file it holds
+// (not the post's own by what the post recorded of it, nor the last
+// post's), or the last post's file is no longer there.
+struct MYOBUnchecked {
+    QString name;          // "TBSALE.TXT"
+    QString keptAs;        // the hidden name the last post's file is kept under beside it; empty: none
+    bool lastGone = false; // the last post's file is no longer there (nor anything of this post's)
+};
+
 // What became of a post that was stopped part way (killed, or the program
 // ended) in an export folder.
 struct MYOBRecovery {
     // TakenOver: another station took the post over while it was dealt with
     // here (station names it, where known), and what it holds was left to it.
-    enum class What { Nothing, Finished, Undone, Left, SetAside, Unusable, Busy, Failed, TakenOver };
+    // Ended: the post was over already, or ended by another station while it
+    // was dealt with here (station names that one), its record there left
+    // for the data file's record of it to go with (see MYOBPostFolder::endedBy).
+    enum class What { Nothing, Finished, Undone, Left, SetAside, Unusable, Busy, Failed, TakenOver, Ended };
     What what = What::Nothing;
-    QString id;                // Finished, Undone: the post dealt with
+    QString id;                // Finished, Undone, Ended: the post dealt with
     QString station;           // the station of that post (also of a post still running: Busy)
     QString dataFile;          // Left: the data file it belongs to
     QString error;             // Failed: why it could not be dealt with; SetAside: why it could not be read;
@@ -130,6 +162,7 @@ struct MYOBRecovery {
     QString aside;             // SetAside: the name the record now has, beside its own
     bool laterVersion = false; // the record was written by a later version
     bool holdFailed = false;   // Failed: a step's hold could not be had (the data file busy); tried again later
+    std::vector<MYOBUnchecked> unchecked; // Undone: the names left for the user to check
 };
 
 // An advisory lock on a folder, so that one posting run at a time writes the
@@ -162,10 +195,13 @@ private:
 // seven names keeps the last post's file as ".NAME.old-ID" (a second link,
 // so the name never goes missing where the file system has links) and puts
 // this post's file under the name, keeping its hidden name as a second link
-// to it, or removes the name where this post wrote no such file. keep() then
-// drops the last post's files, undo() puts them back. A name is removed or
-// replaced only while it holds this post's file (the one its hidden name
-// links to) or the last post's, never on what is missing; nothing but the
+// to it, or removes the name where this post wrote no such file; the record
+// keeps what each file held (its size and the digest of its bytes), and what
+// the last post's held. keep() then drops the last post's files, undo() puts
+// them back. A name is removed or replaced only while it holds this post's
+// file (known by those bytes, never by the file system's numbers or times)
+// or the last post's, never on what is missing; a copy of the last post's
+// file set aside goes only once it is back under its name. Nothing but the
 // seven names and the post's own hidden files is ever moved, so what else
 // the folder holds stays as its user left it.
 class MYOBPostFolder {
@@ -203,12 +239,15 @@ public:
     // the post is no longer this station's (lost()) or `hold` could not tell.
     bool keep();
     // The post is withdrawn: its files go and the last post's come back.
+    // A name whose file cannot be told is left as it is (unchecked()).
     bool undo(QString* error);
+    // After undo(): the names it left as it found them, for the user to check.
+    const std::vector<MYOBUnchecked>& unchecked() const { return m_unchecked; }
     // The post is let go as the folder holds it, nothing there touched: it
     // is another station's to finish or undo now.
     void release();
-    // Set when place(), keep() or undo() found the post no longer this
-    // station's (another took it over, as `hold` or the folder's record
+    // Set when begin(), place(), keep() or undo() found the post no longer
+    // this station's (another took it over, as `hold` or the folder's record
     // says, and dealt with it, or has a post of its own under way there), and
     // so left every file there as it was; lostTo() then names that station,
     // where it is known.
@@ -243,10 +282,16 @@ public:
     enum class Step { Done, Lost, Failed };
 
 private:
+    // Who ends the post in the folder's record. With a hold the data file
+    // keeps a record of the post too: the folder's is left at the post's end
+    // as "ended", by this station, proof that the post is over wherever the
+    // folder is reached, until both records go together (the data file's
+    // first, see removeEndedMYOBRecord). Empty without a hold: it goes at once.
+    QString endedBy() const { return hold ? m_station : QString(); }
     // Runs `act` (false with *error set when it fails) while the post is
-    // held and the folder's record is still this post's; else sets m_lost.
-    // `what` is the step as beforeStep and checked name it.
-    Step step(const QString& what, const std::function<bool()>& act, QString* error);
+    // held (unless not `held`) and the folder's record is still this post's;
+    // else sets m_lost. `what` is the step as beforeStep and checked name it.
+    Step step(const QString& what, const std::function<bool()>& act, QString* error, bool held = true);
     // This post's record as it stands, for its undo.
     MYOBPostRecord record() const;
     void unlock();
@@ -268,6 +313,9 @@ private:
     QString m_lostTo;
     QStringList m_stillPlaced;
     QStringList m_stillAside;
+    std::vector<MYOBUnchecked> m_unchecked;
+    std::map<QString, MYOBFileSum> m_sums;
+    std::map<QString, MYOBFileSum> m_lastSums;
 };
 
 // Deals with what a stopped post left in `folder`, unless another post is
@@ -290,5 +338,14 @@ QString myobPostStation(const QString& folder, QString* id = nullptr);
 
 // The name of the folder's record of a post under way, ".zarn-myob-post".
 QString myobPostRecordName();
+
+// Whether the folder's record says the post `id` is over there ("ended").
+bool myobPostEnded(const QString& folder, const QString& id);
+// Removes the folder's record while it says the post `id` is over there
+// (and, with `dataFile`, names that data file); true when there is no such
+// record, false with *error set when it cannot be removed. Called inside the
+// data file's write transaction that removes its own record of the post, so
+// that no post of that data file writes its record there meanwhile.
+bool removeEndedMYOBRecord(const QString& folder, const QString& id, const QString& dataFile, QString* error);
 
 } // namespace zarn

@@ -300,6 +300,11 @@ struct PostClaim {
     bool letGo() const { return stage == QLatin1String("released") || stage == QLatin1String("dropped"); }
 };
 
+QString dataFileOf(ThreadContext& ctx)
+{
+    return QFileInfo(ctx.dataFile()).absoluteFilePath();
+}
+
 Status claimsFailure(Connection* c)
 {
     return Status::fail(Status::Code::IoError, kTitle, c->lastErrorText());
@@ -393,8 +398,36 @@ Status claimsHaveColumn(ThreadContext& ctx, const QString& column, bool* has)
     return Status::ok();
 }
 
+// Whether the post `c` is over, as its folder's record says ("ended"): its
+// record here only waited for the data file to be free to go.
+bool endedThere(const PostClaim& c)
+{
+    return myobPostEnded(c.folder, c.id);
+}
+
+// Inside a write transaction: the records of the posts among `claims` that
+// are over go, each with its folder's record of its end (see
+// removeEndedMYOBRecord), and out of `claims`.
+Status dropEnded(ThreadContext& ctx, std::vector<PostClaim>& claims)
+{
+    for (auto c = claims.begin(); c != claims.end();) {
+        if (!endedThere(*c)) {
+            ++c;
+            continue;
+        }
+        if (Status s = runClaimStatement(ctx, R"(DELETE FROM "zMYOBPost" WHERE "PostId" = ?1)", {c->id}); !s)
+            return s;
+        // One that cannot go now is an end all the same, and goes with the next post there.
+        QString ignored;
+        removeEndedMYOBRecord(c->folder, c->id, {}, &ignored);
+        c = claims.erase(c);
+    }
+    return Status::ok();
+}
+
 // Records the post `id` of `entries` as under way unless another post of
-// this file's entries is (*other then names it, and nothing is written).
+// this file's entries is (*other then names it, and nothing of this post is
+// written). Posts over by now are let go first.
 Status claimPost(ThreadContext& ctx, const QString& id, const QString& station, const QString& folder,
                  const std::vector<int32_t>& entries, std::optional<PostClaim>* other)
 {
@@ -412,10 +445,13 @@ Status claimPost(ThreadContext& ctx, const QString& id, const QString& station, 
     std::vector<PostClaim> claims;
     if (Status s = readClaims(ctx, claims); !s)
         return s;
+    if (Status s = dropEnded(ctx, claims); !s)
+        return s;
     for (const PostClaim& c : claims)
         if (!c.letGo()) {
             *other = c;
-            return Status::ok();
+            // The ends let go stay so: their folders' records are gone.
+            return tx.commit();
         }
     // Made by an earlier version, without the time a post began or its entries.
     for (const char* column : {"Since", "Entries"}) {
@@ -444,19 +480,28 @@ Status claimPost(ThreadContext& ctx, const QString& id, const QString& station, 
     return tx.commit();
 }
 
-// The post `id` is over: its record in the data file goes.
-Status dropClaim(ThreadContext& ctx, const QString& id)
+// The post `id` is over: its record in the data file goes, and with it the
+// folder's record of its end, where that says the post is over in `folder`
+// (one of another data file's post stays for that one).
+Status dropClaim(ThreadContext& ctx, const QString& id, const QString& folder)
 {
     std::vector<PostClaim> claims;
     if (Status s = readClaims(ctx, claims); !s)
         return s;
-    if (std::none_of(claims.begin(), claims.end(), [&](const PostClaim& c) { return c.id == id; }))
+    const bool claimed = std::any_of(claims.begin(), claims.end(), [&](const PostClaim& c) { return c.id == id; });
+    if (!claimed && !myobPostEnded(folder, id))
         return Status::ok();
     WriteTransaction tx(ctx);
     if (!tx)
         return tx.status();
-    if (Status s = runClaimStatement(ctx, R"(DELETE FROM "zMYOBPost" WHERE "PostId" = ?1)", {id}); !s)
-        return s;
+    if (claimed)
+        if (Status s = runClaimStatement(ctx, R"(DELETE FROM "zMYOBPost" WHERE "PostId" = ?1)", {id}); !s)
+            return s;
+    // Inside the transaction, so that no post of this data file writes its
+    // own record there meanwhile. One that cannot go now goes with the next
+    // post there, or the next look.
+    QString ignored;
+    removeEndedMYOBRecord(folder, id, claimed ? QString() : dataFileOf(ctx), &ignored);
     return tx.commit();
 }
 
@@ -572,12 +617,50 @@ MYOBHold holdRecovery(ThreadContext& ctx, const QString& station, const QSet<QSt
     return holdWhile(ctx, r.id, station, ours, step, text);
 }
 
+// "A, B and C".
+QString namesText(const QStringList& names)
+{
+    if (names.size() < 2)
+        return names.join(QString());
+    return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.last();
+}
+
+// What an undo left for the user to check in `folder` (see MYOBUnchecked),
+// and what to do about it.
+QString uncheckedText(const QString& folder, const std::vector<MYOBUnchecked>& unchecked)
+{
+    QStringList unknown, gone, all, said;
+    for (const MYOBUnchecked& u : unchecked) {
+        all << u.name;
+        (u.lastGone ? gone : unknown) << u.name;
+    }
+    if (!unknown.isEmpty())
+        said << QStringLiteral("Zarn cannot tell whose ") + namesText(unknown)
+                    + (unknown.size() == 1 ? QStringLiteral(" there is, so it has been left as it is.")
+                                           : QStringLiteral(" there are, so they have been left as they are."));
+    for (const MYOBUnchecked& u : unchecked)
+        if (!u.keptAs.isEmpty())
+            said << QStringLiteral("The last post's ") + u.name + QStringLiteral(" is kept beside it as ") + u.keptAs
+                        + u'.';
+    if (!gone.isEmpty())
+        said << QStringLiteral("The last post's ") + namesText(gone)
+                    + (gone.size() == 1 ? QStringLiteral(" is") : QStringLiteral(" are"))
+                    + QStringLiteral(" no longer there.");
+    return said.join(u' ') + QStringLiteral("|Check ") + namesText(all) + QStringLiteral(" before MYOB imports from ")
+           + folder
+           + QStringLiteral(", so that it imports none of this post's entries, which have not been remembered as "
+                            "posted.");
+}
+
 // Why a post's files could not be put into `folder`, and what it holds now:
 // the last post's files as before, or this post's among them (its entries
 // not marked), which MYOB must not import until they are put back.
 QString placeFailureText(const QString& folder, const QString& error, const MYOBPostFolder& post)
 {
     const QString unable = QStringLiteral("Unable to put the new files into ") + folder + QStringLiteral(" : ") + error;
+    if (!post.unchecked().empty() && post.stillPlaced().isEmpty() && post.stillAside().isEmpty())
+        return unable + QStringLiteral(".|The files of this post have been taken out of ") + folder
+               + QStringLiteral(" where Zarn could tell them apart. ") + uncheckedText(folder, post.unchecked());
     if (post.stillPlaced().isEmpty() && post.stillAside().isEmpty())
         return unable + QStringLiteral(".|The files of the last post are in ") + folder
                + QStringLiteral(" as they were before: nothing there has been changed.");
@@ -595,10 +678,17 @@ QString placeFailureText(const QString& folder, const QString& error, const MYOB
                             "MYOB software\" window is opened again.");
 }
 
-// Tells the user whose post another station took over that it is no longer
-// theirs, naming that station (or the one whose post the folder now holds).
-void sayTakenOver(const QString& folder, QString by)
+// Tells the user whose post `id` another station took over that it is no
+// longer theirs, naming that station: `by`, else the one the data file's
+// record of the post names (read even while the data file is busy with
+// another station's save), else the one whose post the folder now holds.
+void sayTakenOver(ThreadContext& ctx, const QString& folder, const QString& id, const QString& station, QString by)
 {
+    std::vector<PostClaim> claims;
+    if (by.isEmpty() && readClaims(ctx, claims))
+        for (const PostClaim& c : claims)
+            if (c.id == id && c.station != station)
+                by = c.station;
     if (by.isEmpty())
         by = myobPostStation(folder);
     showMessage(kTitle,
@@ -626,11 +716,6 @@ QString postingNow(ThreadContext& ctx, const QString& folder)
             if (c.id == id)
                 return c.station;
     return named;
-}
-
-QString dataFileOf(ThreadContext& ctx)
-{
-    return QFileInfo(ctx.dataFile()).absoluteFilePath();
 }
 
 // What becomes of a stopped post recorded in a folder, as this data file
@@ -748,7 +833,7 @@ struct Recovery {
 };
 
 // Tells the user what became of a post that was stopped part way.
-void sayWhatBecameOf(const MYOBRecovery& r, const QString& folder)
+void sayWhatBecameOf(ThreadContext& ctx, const MYOBRecovery& r, const QString& folder)
 {
     const QString who = r.station.isEmpty() ? QString() : QStringLiteral(" by ") + r.station;
     const QString stopped = QStringLiteral("A post to MYOB") + who + QStringLiteral(" into ") + folder
@@ -762,11 +847,20 @@ void sayWhatBecameOf(const MYOBRecovery& r, const QString& folder)
                     Icon::Exclamation);
         break;
     case MYOBRecovery::What::Undone:
-        showMessage(kTitle,
-                    stopped
-                        + QStringLiteral("Its entries were not remembered as posted, so the files of the post before "
-                                         "it have been put back."),
-                    Icon::Exclamation);
+        if (r.unchecked.empty())
+            showMessage(kTitle,
+                        stopped
+                            + QStringLiteral("Its entries were not remembered as posted, so the files of the post "
+                                             "before it have been put back."),
+                        Icon::Exclamation);
+        else
+            showMessage(kTitle,
+                        stopped
+                            + QStringLiteral("Its entries were not remembered as posted, so its files have been taken "
+                                             "out of ")
+                            + folder + QStringLiteral(" where Zarn could tell them apart. ")
+                            + uncheckedText(folder, r.unchecked),
+                        Icon::Exclamation);
         break;
     case MYOBRecovery::What::Left:
         if (r.laterVersion)
@@ -775,6 +869,17 @@ void sayWhatBecameOf(const MYOBRecovery& r, const QString& folder)
                             + QStringLiteral(" was made by a later version of Zarn, and is under way there or was "
                                              "stopped.|Finish it with that version. Nothing can be posted into ")
                             + folder + QStringLiteral(" until then; posts into another export folder go on."),
+                        Icon::Exclamation);
+        else if (!r.dataFile.isEmpty() && r.dataFile == dataFileOf(ctx))
+            // This data file's own post, another computer's as its record here says.
+            showMessage(kTitle,
+                        QStringLiteral("A post to MYOB of this data file's entries") + who + QStringLiteral(" into ")
+                            + folder
+                            + QStringLiteral(" is under way there or was stopped before it finished.|It is that "
+                                             "computer's to finish or undo. If it is not posting now, take the post "
+                                             "over when Zarn asks, on the next post or when the \"Post to MYOB "
+                                             "software\" window is opened again; nothing can be posted from this "
+                                             "data file until then."),
                         Icon::Exclamation);
         else
             showMessage(kTitle,
@@ -827,7 +932,8 @@ void sayWhatBecameOf(const MYOBRecovery& r, const QString& folder)
                     Icon::Exclamation);
         break;
     case MYOBRecovery::What::Nothing:
-    case MYOBRecovery::What::Busy: break;
+    case MYOBRecovery::What::Busy:
+    case MYOBRecovery::What::Ended: break; // told when it ended
     }
 }
 
@@ -841,10 +947,13 @@ MYOBRecovery recoverFolder(ThreadContext& ctx, const QString& folder, const QStr
                                 : recoverMYOBPost(folder, station, recovery.judge, recovery.hold);
     if (!*failure)
         return r;
-    if (r.what == MYOBRecovery::What::Finished || r.what == MYOBRecovery::What::Undone)
-        (void)dropClaim(ctx, r.id); // gone with the folder's; a record left is dealt with next time
+    // Gone with the folder's record of the post's end; where the data file
+    // is busy, both go at the next look, here or on any computer.
+    if (r.what == MYOBRecovery::What::Finished || r.what == MYOBRecovery::What::Undone
+        || r.what == MYOBRecovery::What::Ended)
+        (void)dropClaim(ctx, r.id, folder);
     if (say)
-        sayWhatBecameOf(r, folder);
+        sayWhatBecameOf(ctx, r, folder);
     return r;
 }
 
@@ -888,8 +997,10 @@ Status letGo(ThreadContext& ctx, const PostClaim& c, const QString& why)
 // (stopped: the folder's lock was free) by finishing or undoing it, or, where
 // its folder cannot be reached or used, by letting it go. False, after saying
 // why when `refuse`, while one is under way or cannot be dealt with;
-// *declined is set when the user kept another station's post, and *busy
-// receives the folders of posts left for the data file was busy.
+// *declined is set when another station's post was left to it (the user
+// kept it, or it was found under way when taken over), and *busy receives
+// the folders of posts left for the data file was busy. A post whose
+// folder says it is over is no post under way: it is let go unsaid.
 bool settleClaims(ThreadContext& ctx, const QString& station, const PostToMYOBHooks& hooks, bool refuse,
                   bool* declined = nullptr, QStringList* busy = nullptr)
 {
@@ -898,8 +1009,18 @@ bool settleClaims(ThreadContext& ctx, const QString& station, const PostToMYOBHo
         showFileError(s);
         return false;
     }
+    if (std::any_of(claims.begin(), claims.end(), endedThere)) {
+        // Where the data file is busy now, they go at the next look.
+        (void)ClearEndedPosts(ctx);
+        if (Status s = readClaims(ctx, claims); !s) {
+            showFileError(s);
+            return false;
+        }
+    }
     bool settled = true;
     for (PostClaim c : claims) {
+        if (endedThere(c))
+            continue;
         if (c.letGo()) {
             // Told once: dealt with whenever its folder can be used again.
             if (QFileInfo(c.folder).isDir()) {
@@ -911,11 +1032,11 @@ bool settleClaims(ThreadContext& ctx, const QString& station, const PostToMYOBHo
                 }
                 if (r.what == MYOBRecovery::What::Finished || r.what == MYOBRecovery::What::Undone
                     || r.what == MYOBRecovery::What::TakenOver)
-                    sayWhatBecameOf(r, c.folder);
+                    sayWhatBecameOf(ctx, r, c.folder);
                 else if (r.what != MYOBRecovery::What::Busy && r.what != MYOBRecovery::What::Unusable
                          && r.what != MYOBRecovery::What::Failed
                          && !(r.what == MYOBRecovery::What::Left && r.id == c.id))
-                    (void)dropClaim(ctx, c.id); // the folder holds no record of it any more
+                    (void)dropClaim(ctx, c.id, c.folder); // the folder holds no record of it any more
             }
             continue;
         }
@@ -935,6 +1056,8 @@ bool settleClaims(ThreadContext& ctx, const QString& station, const PostToMYOBHo
                     // Under way there after all: the user asked, so is told.
                     showMessage(kTitle, MYOBExportClass::busyText(c.folder, postingNow(ctx, c.folder)),
                                 Icon::Exclamation);
+                    if (declined)
+                        *declined = true;
                     settled = false;
                     continue;
                 }
@@ -970,7 +1093,7 @@ bool settleClaims(ThreadContext& ctx, const QString& station, const PostToMYOBHo
         if (r.what == MYOBRecovery::What::Failed && r.holdFailed) {
             // The data file busy: nothing wrong with the folder, so the post
             // is not let go but dealt with next time.
-            sayWhatBecameOf(r, c.folder);
+            sayWhatBecameOf(ctx, r, c.folder);
             if (busy)
                 *busy << c.folder;
             settled = false;
@@ -989,7 +1112,7 @@ bool settleClaims(ThreadContext& ctx, const QString& station, const PostToMYOBHo
             }
             continue;
         }
-        sayWhatBecameOf(r, c.folder);
+        sayWhatBecameOf(ctx, r, c.folder);
         if ((r.what == MYOBRecovery::What::Left && r.id == c.id) || r.what == MYOBRecovery::What::TakenOver) {
             // The post is another station's again: its record is that one's.
             settled = false;
@@ -997,7 +1120,7 @@ bool settleClaims(ThreadContext& ctx, const QString& station, const PostToMYOBHo
         }
         // The folder holds no record of it any more: it is over. A data file
         // too busy to say so now says so when the window opens next.
-        if (Status s = dropClaim(ctx, c.id); !s && s.code != Status::Code::Locked) {
+        if (Status s = dropClaim(ctx, c.id, c.folder); !s && s.code != Status::Code::Locked) {
             showFileError(s);
             return false;
         }
@@ -1218,6 +1341,11 @@ PostToMYOBResult PostingRun::run()
         result.failed = true;
         return result;
     }
+    // A post refused or failed once the data file recorded it has ended:
+    // its record goes (with the folder's of its end, where the data file is
+    // busy now, at the next look), unless another station took it over.
+    if (begun != MYOBPostFolder::Result::Ready && !post.id().isEmpty() && !post.lost())
+        (void)dropClaim(m_ctx, post.id(), m_rq.Folder);
     switch (begun) {
     case MYOBPostFolder::Result::Ready: break;
     case MYOBPostFolder::Result::Busy:
@@ -1226,7 +1354,7 @@ PostToMYOBResult PostingRun::run()
         result.failed = true;
         return result;
     case MYOBPostFolder::Result::Left:
-        sayWhatBecameOf(recovered, m_rq.Folder);
+        sayWhatBecameOf(m_ctx, recovered, m_rq.Folder);
         m_x.Kill();
         result.failed = true;
         return result;
@@ -1237,7 +1365,7 @@ PostToMYOBResult PostingRun::run()
         return result;
     case MYOBPostFolder::Result::Failed:
         if (recovered.what == MYOBRecovery::What::Unusable) {
-            sayWhatBecameOf(recovered, m_rq.Folder);
+            sayWhatBecameOf(m_ctx, recovered, m_rq.Folder);
             m_x.Kill();
             result.failed = true;
             return result;
@@ -1248,13 +1376,23 @@ PostToMYOBResult PostingRun::run()
         result.failed = true;
         return result;
     }
-    if (recovered.what == MYOBRecovery::What::Finished || recovered.what == MYOBRecovery::What::Undone)
-        (void)dropClaim(m_ctx, recovered.id);
-    sayWhatBecameOf(recovered, m_rq.Folder);
+    if (recovered.what == MYOBRecovery::What::Finished || recovered.what == MYOBRecovery::What::Undone
+        || recovered.what == MYOBRecovery::What::Ended)
+        (void)dropClaim(m_ctx, recovered.id, m_rq.Folder);
+    sayWhatBecameOf(m_ctx, recovered, m_rq.Folder);
+    // What this post's undo could not tell apart, for the user to check.
+    const auto sayUnchecked = [&] {
+        if (!post.unchecked().empty())
+            showMessage(kTitle,
+                        QStringLiteral("The files of this post have been taken out of ") + m_rq.Folder
+                            + QStringLiteral(" where Zarn could tell them apart. ")
+                            + uncheckedText(m_rq.Folder, post.unchecked()),
+                        Icon::Exclamation);
+    };
     // The folder's post is over (kept or undone): so is the data file's
     // record of it. One another station took over is that station's to
     // undo: it is let go as it stands, and its user told.
-    const auto withdraw = [&] {
+    const auto withdraw = [&](bool sayLeft) {
         QString by;
         if (!post.lost() && !takenOver(m_ctx, post.id(), station, &by)) {
             QString ignored;
@@ -1263,12 +1401,14 @@ PostToMYOBResult PostingRun::run()
                 // A post still partly in its folder keeps its record, so that
                 // it is undone there when the window opens again.
                 if (post.stillPlaced().isEmpty() && post.stillAside().isEmpty())
-                    (void)dropClaim(m_ctx, post.id());
+                    (void)dropClaim(m_ctx, post.id(), m_rq.Folder);
+                if (sayLeft)
+                    sayUnchecked();
                 return false;
             }
         }
         post.release();
-        sayTakenOver(m_rq.Folder, post.lostTo().isEmpty() ? by : post.lostTo());
+        sayTakenOver(m_ctx, m_rq.Folder, post.id(), station, post.lostTo().isEmpty() ? by : post.lostTo());
         return true;
     };
 
@@ -1290,7 +1430,8 @@ PostToMYOBResult PostingRun::run()
         m_hooks.afterStep(QString());
     bool failed = !written;
     if (!written) {
-        if (!withdraw())
+        // What place() could not tell apart it has said.
+        if (!withdraw(false))
             showMessage(kTitle, kNotUpdated);
     } else {
         if (ask(QStringLiteral("Post Complete"), summary(), Icon::Question, Button::Yes | Button::No, Button::Yes)
@@ -1299,15 +1440,16 @@ PostToMYOBResult PostingRun::run()
             QString by;
             if (takenOver(m_ctx, post.id(), station, &by)) {
                 post.release();
-                sayTakenOver(m_rq.Folder, by);
+                sayTakenOver(m_ctx, m_rq.Folder, post.id(), station, by);
             } else if (!post.undo(&error)) {
                 showMessage(kTitle, QStringLiteral("Unable to put the files of the last post back into ") + m_rq.Folder
                                         + QStringLiteral(" : ") + error
                                         + QStringLiteral("|They will be put back when the window opens again."));
             } else if (post.lost()) {
-                sayTakenOver(m_rq.Folder, post.lostTo());
+                sayTakenOver(m_ctx, m_rq.Folder, post.id(), station, post.lostTo());
             } else {
-                (void)dropClaim(m_ctx, post.id());
+                (void)dropClaim(m_ctx, post.id(), m_rq.Folder);
+                sayUnchecked();
             }
             m_x.Kill();
             return result;
@@ -1321,11 +1463,11 @@ PostToMYOBResult PostingRun::run()
             // the data file could not be read, its record of the marked post
             // stays, and the post is finished when the window opens again.
             if (post.keep())
-                (void)dropClaim(m_ctx, post.id());
+                (void)dropClaim(m_ctx, post.id(), m_rq.Folder);
         } else {
             failed = true;
             // A post another station took over is told as such by withdraw().
-            const bool taken = withdraw();
+            const bool taken = withdraw(true);
             if (!taken && (marked.code == Status::Code::Changed || marked.code == Status::Code::NotFound))
                 showMessage(kTitle,
                             QStringLiteral("Another user posted or changed some of these entries while they were "
@@ -1791,16 +1933,43 @@ void RecoverStoppedPost(ThreadContext& ctx, const QString& folder, const PostToM
         showFileError(failure);
 }
 
-Status EntriesBeingPosted(ThreadContext& ctx, const QString& station, std::set<int32_t>& out)
+Status EntriesBeingPosted(ThreadContext& ctx, const QString& station, std::set<int32_t>& out, bool* ended)
 {
     out.clear();
+    if (ended)
+        *ended = false;
     std::vector<PostClaim> claims;
     if (Status s = readClaims(ctx, claims); !s)
         return s;
-    for (const PostClaim& c : claims)
-        if (!c.letGo() && c.station != station)
+    for (const PostClaim& c : claims) {
+        if (c.letGo())
+            continue;
+        if (endedThere(c)) {
+            if (ended)
+                *ended = true;
+            continue;
+        }
+        if (c.station != station)
             out.insert(c.entries.begin(), c.entries.end());
+    }
     return Status::ok();
+}
+
+Status ClearEndedPosts(ThreadContext& ctx)
+{
+    std::vector<PostClaim> claims;
+    if (Status s = readClaims(ctx, claims); !s)
+        return s;
+    if (std::none_of(claims.begin(), claims.end(), endedThere))
+        return Status::ok();
+    WriteTransaction tx(ctx);
+    if (!tx)
+        return tx.status();
+    if (Status s = readClaims(ctx, claims); !s)
+        return s;
+    if (Status s = dropEnded(ctx, claims); !s)
+        return s;
+    return tx.commit();
 }
 
 Status MarkJournalExported(ThreadContext& ctx, const std::vector<Journal>& asRead, int32_t today, const QString& post)

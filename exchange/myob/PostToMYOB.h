@@ -92,8 +92,17 @@ void RecoverStoppedPost(ThreadContext& ctx, const QString& folder, const PostToM
 // stations than `station` (begun, and neither ended nor let go): that
 // post's to mark, so this station does not offer them meanwhile. (This
 // station's own is finished or undone when its window opens.) Posts
-// recorded by an earlier version name none.
-[[nodiscard]] Status EntriesBeingPosted(ThreadContext& ctx, const QString& station, std::set<int32_t>& out);
+// recorded by an earlier version name none. A post whose folder says it is
+// over holds none: its record here only waits for the data file to be free
+// to go (*ended is set while there is such a record, see ClearEndedPosts).
+[[nodiscard]] Status EntriesBeingPosted(ThreadContext& ctx, const QString& station, std::set<int32_t>& out,
+                                        bool* ended = nullptr);
+
+// Lets go the records of the posts whose folders say they are over, with
+// those folders' records of their ends: posts that ended while the data
+// file was busy. Writes nothing where there are none; Locked while the data
+// file is still busy.
+[[nodiscard]] Status ClearEndedPosts(ThreadContext& ctx);
 
 // Sets ExportedDate of each entry to `today` in one transaction; each update
 // carries the row version the entry was read with, so an entry another user

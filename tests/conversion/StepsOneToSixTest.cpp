@@ -517,6 +517,20 @@ TEST_F(StepsOneToSixTest, WhatCannotBeConvertedAsItStoodIsConvertedOrLeftOutAndL
          "Text note 17: its text of 300 characters was cut to the first 255.|Text note abc: its number was not a "
          "whole number, so it is now 922.|Text note 921: its text differs from that of text note 920 only in letter "
          "case, and no two notes may differ only in that, so \" (2)\" was added to its text."},
+        {"a note whose text another note holds only once this conversion numbered it is told by what that "
+         "note holds now",
+         4,
+         [](std::vector<OldSeedRow>& s) {
+             s.push_back({QStringLiteral("TextNote"), {{"NOTEID", "920"}, {"NOTETEXT", "Attend the View"}}});
+             s.push_back({QStringLiteral("TextNote"), {{"NOTEID", "921"}, {"NOTETEXT", "ATTEND THE VIEW"}}});
+             s.push_back({QStringLiteral("TextNote"), {{"NOTEID", "922"}, {"NOTETEXT", "ATTEND THE VIEW (2)"}}});
+         },
+         "SELECT NOTEID, NOTETEXT FROM TextNote WHERE NOTEID IN (920, 921, 922) ORDER BY NOTEID",
+         {"920|Attend the View", "921|ATTEND THE VIEW (2)", "922|ATTEND THE VIEW (2) (2)"},
+         "Text note 17: its text of 300 characters was cut to the first 255.|Text note abc: its number was not a "
+         "whole number, so it is now 923.|Text note 921: its text differs from that of text note 920 only in letter "
+         "case, and no two notes may differ only in that, so \" (2)\" was added to its text.|Text note 922: its text "
+         "is what text note 921 holds now (given \" (2)\" by this conversion), so \" (2)\" was added to its text."},
         {"an appointment without its details is converted from its schedule",
          5,
          [](std::vector<OldSeedRow>& s) {

@@ -21,6 +21,7 @@
 #include "exchange/myob/PostToMYOB.h"
 #include "framework/preview/ThreadPrintPreviewClass.h"
 #include "framework/report/PageModel.h"
+#include "framework/security/AccessRightsClass.h"
 #include "framework/utility/UtilityClass.h"
 #include "framework/windows/FormFields.h"
 #include "framework/windows/IconTable.h"
@@ -197,12 +198,12 @@ Level ExportAccounts::Init()
     m_version = version;
 
     QStringList missing;
+    bool ended = false;
     if (const Status s = readExportAccountsRows(context(), ExportAccountsFilter::journalFilter(filterOfControls()),
-                                                m_rows, &missing, &m_held);
+                                                m_rows, &missing, &m_held, &ended);
         !s)
         showFileError(s);
-    if (!m_held.empty())
-        m_heldWatch->start();
+    letEndedGo(ended);
     m_list.InitQueue<ExportAccountsRow>(*this, m_rows, &ExportAccountsRow::JournalId, false,
                                         [](const ExportAccountsRow& r) { return r.Description; });
     m_list.sortByDateFirst();
@@ -322,16 +323,14 @@ void ExportAccounts::reloadRows(bool retag)
     std::vector<ExportAccountsRow> rows;
     QStringList missing;
     std::set<int32_t> held;
+    bool ended = false;
     const Status s = readExportAccountsRows(context(), ExportAccountsFilter::journalFilter(filterOfControls()), rows,
-                                            &missing, &held);
+                                            &missing, &held, &ended);
     if (!s)
         showFileError(s);
     m_rows = std::move(rows);
     m_held = std::move(held);
-    if (m_held.empty())
-        m_heldWatch->stop();
-    else if (!m_heldWatch->isActive())
-        m_heldWatch->start();
+    letEndedGo(ended);
     m_stale = false;
     m_list.Reset(true);
     m_list.finishLoading();
@@ -362,11 +361,31 @@ void ExportAccounts::checkHeldEntries()
     if (m_list.isEditing())
         return;
     std::set<int32_t> now;
+    bool ended = false;
     // A look that fails (the data file busy) is made again at the next tick.
-    if (!EntriesBeingPosted(context(), thisStation(), now))
+    if (!EntriesBeingPosted(context(), thisStation(), now, &ended))
         return;
     if (now != m_held)
         reloadRows(false);
+    else
+        letEndedGo(ended);
+}
+
+void ExportAccounts::letEndedGo(bool ended)
+{
+    // A station signed off writes nothing: its next opening lets them go.
+    m_endedLeft = false;
+    if (ended && !GlobalSecurity().SignedOff())
+        m_endedLeft = ClearEndedPosts(context()).code == Status::Code::Locked;
+    watchHeld();
+}
+
+void ExportAccounts::watchHeld()
+{
+    if (m_held.empty() && !m_endedLeft)
+        m_heldWatch->stop();
+    else if (!m_heldWatch->isActive())
+        m_heldWatch->start();
 }
 
 void ExportAccounts::Post()

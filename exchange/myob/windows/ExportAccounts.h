@@ -91,6 +91,10 @@ private:
     // Reads the rows again once the entries other computers' posts hold
     // are no longer those left out of the list.
     void checkHeldEntries();
+    // Lets go the records of posts that are over, `ended` saying there are
+    // such; the look goes on while one is left (the data file busy).
+    void letEndedGo(bool ended);
+    void watchHeld();
 
     std::vector<ExportAccountsRow> m_rows;
     List m_list{*this};
@@ -100,6 +104,9 @@ private:
     // and, while there are any, the look at whether they still do (another
     // computer's post tells this one nothing when it ends).
     std::set<int32_t> m_held;
+    // A post over while the data file was busy, whose record the data file
+    // still keeps: let go at each look until the data file is free.
+    bool m_endedLeft = false;
     QTimer* m_heldWatch = nullptr;
     int m_subscription = -1;
 

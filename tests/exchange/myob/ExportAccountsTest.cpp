@@ -13,6 +13,7 @@
 
 #include "dictionary/WriteTransaction.h"
 #include "dictionary/tables/System.h"
+#include "exchange/myob/MYOBExportFile.h"
 #include "exchange/myob/WriteOffsReport.h"
 #include "exchange/myob/windows/ExportAccounts.h"
 #include "framework/preview/ThreadPrintPreviewClass.h"
@@ -277,11 +278,7 @@ TEST_F(ExportAccountsTest, TheListReadsAgainWhenItComesBackAfterAPostingElsewher
 // file, nothing said to this computer), the window lists them again.
 TEST_F(ExportAccountsTest, EntriesAnotherComputersPostHeldAreListedOnceItIsWithdrawn)
 {
-    sql(QStringLiteral(R"(CREATE TABLE "zMYOBPost"("PostId" TEXT PRIMARY KEY, "Station" TEXT NOT NULL,
-               "Folder" TEXT NOT NULL, "Stage" TEXT NOT NULL, "Since" TEXT NOT NULL DEFAULT '',
-               "Entries" TEXT NOT NULL DEFAULT '');
-           INSERT INTO "zMYOBPost" VALUES ('k3x9q2', 'bob on BACK-OFFICE', '%1', 'posting', '', '101 103');)")
-            .arg(out.path()));
+    recordPost(QStringLiteral("bob on BACK-OFFICE"), QStringLiteral("posting"), QStringLiteral("101 103"));
     prompts().answer(Button::No); // bob is posting: leave his post alone
     ExportAccounts* w = open(QStringLiteral("16"));
     ASSERT_NE(w, nullptr);
@@ -294,6 +291,33 @@ TEST_F(ExportAccountsTest, EntriesAnotherComputersPostHeldAreListedOnceItIsWithd
     EXPECT_TRUE(waitUntil([&] { return listedIds(*w).contains(101) && listedIds(*w).contains(103); },
                           "the withdrawn post's entries listed"));
     EXPECT_TRUE(listedIds(*w).contains(105));
+}
+
+// Another computer's post ended while a station held the data file: its
+// folder says so, its record in the data file is still there. The window,
+// opened while the data file is still held, lists the post's entries and
+// asks nothing about it, and lets both records go once the data file is free.
+TEST_F(ExportAccountsTest, APostThatEndedWhileTheDataFileWasBusyLetsItsEntriesGoAndItsRecordFollows)
+{
+    recordPost(QStringLiteral("bob on BACK-OFFICE"), QStringLiteral("posting"), QStringLiteral("101 103"));
+    recordPostInFolder(QStringLiteral("bob on BACK-OFFICE"), QStringLiteral("ended"));
+    const ShortBusyWait shortWait;
+    ctx = std::make_unique<ThreadContext>(file.path());
+    std::optional<HeldWrite> other;
+    holdOnce(other, file.path());
+    ExportAccounts* w = open(QStringLiteral("16"));
+    ASSERT_NE(w, nullptr);
+    const QStringList shown = prompts().shown();
+    EXPECT_EQ(shown.filter("Post to MYOB").size(), 1) << shown.join('\n').toStdString();
+    EXPECT_TRUE(shown.contains(kWarning));
+    EXPECT_TRUE(listedIds(*w).contains(101));
+    EXPECT_TRUE(listedIds(*w).contains(103));
+    EXPECT_EQ(claims(), 1);
+
+    other.reset();
+    EXPECT_TRUE(waitUntil([&] { return claims() == 0; }, "the ended post's record gone"));
+    EXPECT_FALSE(QFile::exists(QDir(out.path()).filePath(myobPostRecordName())));
+    EXPECT_EQ(prompts().shown(), shown);
 }
 
 TEST(WriteOffsReportTest, ThePracticeHeadsThePageAndEachWriteOffHasALine)

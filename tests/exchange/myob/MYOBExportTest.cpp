@@ -667,8 +667,9 @@ TEST_F(MYOBFixture, APostReplacesItsFilesWholeAndKeepsTheUsersOwn)
 }
 
 // An undo moves a name only while it holds this post's file or the last
-// post's, known by what it is: a file another post has put there since stays,
-// even where this post's kept copy of the last file is gone.
+// post's, known by what it holds: a file another post has put there since
+// stays, beside the last post's copy where this post kept one, and is named
+// for the user to check, as is a name whose kept copy is gone.
 TEST_F(MYOBFixture, AnUndoMovesOnlyThePostsOwnFilesOrTheLastPosts)
 {
     const auto put = [&](const QString& name, const QByteArray& bytes) {
@@ -706,8 +707,15 @@ TEST_F(MYOBFixture, AnUndoMovesOnlyThePostsOwnFilesOrTheLastPosts)
     EXPECT_EQ(readBytes(file("TBSALE.TXT")), "bob");
     EXPECT_EQ(readBytes(file("CUSTCARD.TXT")), "bob");
     EXPECT_EQ(readBytes(file("ACCOUNT.TXT")), "last");
+    const QString keptCard = ".CUSTCARD.TXT.old-" + post.id();
+    EXPECT_EQ(readBytes(file(keptCard)), "last");
     EXPECT_EQ(QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-              (QStringList{"ACCOUNT.TXT", "CUSTCARD.TXT", "TBSALE.TXT"}));
+              (QStringList{keptCard, "ACCOUNT.TXT", "CUSTCARD.TXT", "TBSALE.TXT"}));
+    ASSERT_EQ(post.unchecked().size(), 2u);
+    EXPECT_EQ(post.unchecked()[0].name, "CUSTCARD.TXT");
+    EXPECT_EQ(post.unchecked()[0].keptAs, keptCard);
+    EXPECT_EQ(post.unchecked()[1].name, "TBSALE.TXT");
+    EXPECT_EQ(post.unchecked()[1].keptAs, "");
 }
 
 // A stopped post about to be undone while a third station's post takes the

@@ -43,66 +43,42 @@ extern "C" int linkat(int fromDir, const char* from, int toDir, const char* to, 
     return int(::syscall(SYS_linkat, fromDir, from, toDir, to, flags));
 }
 
+// Another computer's view of the share, or the same volume mounted again:
+// while the variable is set (by OtherInodes), every file this process looks
+// at by its name carries other inode numbers than before, as a FAT volume
+// mounted again, or an SMB mount numbering files itself, shows them.
+extern "C" int fstatat(int dir, const char* path, struct stat* st, int flags) noexcept
+{
+    const int rc = int(::syscall(SYS_newfstatat, dir, path, st, flags));
+    if (rc == 0 && std::getenv("ZARN_TEST_OTHER_INODES"))
+        st->st_ino += 7919;
+    return rc;
+}
+
 namespace zarn::test {
 namespace {
 
-// Hard links fail for the scope, in this process and the children it runs.
-class LinksFail {
+// A way of the share's (see linkat and fstatat above) for the scope, in
+// this process and the children it runs.
+class ShareWay {
 public:
-    LinksFail() { qputenv("ZARN_TEST_LINKS_FAIL", "1"); }
-    ~LinksFail() { qunsetenv("ZARN_TEST_LINKS_FAIL"); }
-    LinksFail(const LinksFail&) = delete;
-    LinksFail& operator=(const LinksFail&) = delete;
-};
-
-// A short wait for another station's lock on the data file, as the
-// setting gives it to every connection opened meanwhile; the last wait after.
-class ShortBusyWait {
-public:
-    ShortBusyWait() : m_wait(busyTimeout())
-    {
-        UtilityClass u;
-        u.Init();
-        u.PutSetting(QStringLiteral("Config"), QStringLiteral("BusyWait"), QStringLiteral("200"));
-        setBusyTimeout(200);
-    }
-    ~ShortBusyWait()
-    {
-        UtilityClass u;
-        u.Init();
-        u.PutSetting(QStringLiteral("Config"), QStringLiteral("BusyWait"), QString());
-        setBusyTimeout(m_wait);
-    }
-    ShortBusyWait(const ShortBusyWait&) = delete;
-    ShortBusyWait& operator=(const ShortBusyWait&) = delete;
+    explicit ShareWay(const char* variable) : m_variable(variable) { qputenv(variable, "1"); }
+    ~ShareWay() { qunsetenv(m_variable); }
+    ShareWay(const ShareWay&) = delete;
+    ShareWay& operator=(const ShareWay&) = delete;
 
 private:
-    int m_wait;
+    const char* m_variable;
 };
 
-// Another station's write transaction on the data file (a long save, an
-// import), from when it is taken until the scope ends.
-class HeldWrite {
-public:
-    explicit HeldWrite(const QString& path) : m_path(path) {}
-    ~HeldWrite()
-    {
-        if (m_db) {
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-            sqlite3_close(m_db);
-        }
-    }
-    HeldWrite(const HeldWrite&) = delete;
-    HeldWrite& operator=(const HeldWrite&) = delete;
-    bool take()
-    {
-        return sqlite3_open(m_path.toUtf8().constData(), &m_db) == SQLITE_OK
-               && sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
+// Hard links fail.
+struct LinksFail : ShareWay {
+    LinksFail() : ShareWay("ZARN_TEST_LINKS_FAIL") {}
+};
 
-private:
-    QString m_path;
-    sqlite3* m_db = nullptr;
+// Files carry other inode numbers.
+struct OtherInodes : ShareWay {
+    OtherInodes() : ShareWay("ZARN_TEST_OTHER_INODES") {}
 };
 
 const QStringList kPostedFiles = {"ACCOUNT.TXT",    "CUSTCARD.TXT",     "TBSALE.TXT", "RECEIVEPAY.TXT",
@@ -312,18 +288,32 @@ protected:
             EXPECT_EQ(written(name), f.readAll());
         }
     }
-    // The posts the data file records as under way.
-    int claims()
+    // Hooks under which another station takes the data file into `other`
+    // once a post reaches `step` (as afterStep names it), or, at "recover",
+    // once a stopped post's recovery is about to take its first step.
+    PostToMYOBHooks holdingTheDataFileAt(const QString& step, std::optional<HeldWrite>& other)
     {
-        Connection* c = ctx->connection(nullptr);
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(c->db(), "SELECT count(*) FROM \"zMYOBPost\"", -1, &st, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(st);
-            return 0; // the file never recorded one
-        }
-        const int n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
-        sqlite3_finalize(st);
-        return n;
+        PostToMYOBHooks hooks;
+        const auto take = [this, step, &other](const QString& now) {
+            if (now == step)
+                holdOnce(other, file.path());
+        };
+        (step == QLatin1String("recover") ? hooks.beforeFolderStep : hooks.afterStep) = take;
+        return hooks;
+    }
+    // A last post in the folder, of invoice 12 and expense 41, all else
+    // unposted: its files, by name.
+    std::map<QString, QByteArray> postTheLast()
+    {
+        sql(R"(UPDATE "Journal" SET "ExportedDate" = 0 WHERE "JournalId" <> 102)");
+        prompts().clear();
+        prompts().answer(Button::Yes);
+        prompts().answer(Button::No);
+        EXPECT_FALSE(post(request({101, 105})).failed);
+        const std::map<QString, QByteArray> files = postFiles();
+        EXPECT_EQ(files.size(), 7u);
+        prompts().clear();
+        return files;
     }
     // The post's files in the folder, by name.
     std::map<QString, QByteArray> postFiles() const
@@ -348,6 +338,17 @@ protected:
         QStringList expected = kPostedFiles;
         expected.sort();
         EXPECT_EQ(found, expected);
+    }
+    // The folder holds the seven files and the record of a post's end, which
+    // waits for the data file to be free to go with the data file's record.
+    void expectSevenFilesAndAnEnd() const
+    {
+        QStringList found = inFolder();
+        found.sort();
+        QStringList expected = kPostedFiles + QStringList{myobPostRecordName()};
+        expected.sort();
+        EXPECT_EQ(found, expected);
+        EXPECT_TRUE(written(myobPostRecordName()).contains("\nstage ended\n")) << written(myobPostRecordName()).data();
     }
     const PromptMessage* shownTitled(const QString& title, int nth = 0)
     {
@@ -1061,12 +1062,7 @@ TEST_F(KilledPostTest, AStoppedPostIsFinishedOnlyByItsOwnDataFile)
     const TempDataFile other = TempDataFile::withDefaults();
     for (const QString& step : QStringList{"", "marked"}) {
         SCOPED_TRACE(step.isEmpty() ? std::string("placed") : step.toStdString());
-        sql(R"(UPDATE "Journal" SET "ExportedDate" = 0 WHERE "JournalId" IN (101, 103, 105, 107, 110))");
-        prompts().clear();
-        prompts().answer(Button::Yes);
-        prompts().answer(Button::No);
-        ASSERT_FALSE(post(request({101, 105})).failed);
-        const std::map<QString, QByteArray> before = postFiles();
+        const std::map<QString, QByteArray> before = postTheLast();
         postKilledAt({103, 107, 110}, step, {});
         const std::map<QString, QByteArray> stopped = postFiles();
         const std::set<int32_t> markedWhenStopped = marked();
@@ -1206,12 +1202,7 @@ TEST_F(KilledPostTest, APostStoppedUnderAnotherHostNameIsTakenOverWhenTheUserSay
     const QString oldDesk = QStringLiteral("root on old-desk");
     for (const QString& step : QStringList{"", "marked"}) {
         SCOPED_TRACE(step.isEmpty() ? std::string("placed") : step.toStdString());
-        sql(R"(UPDATE "Journal" SET "ExportedDate" = 0 WHERE "JournalId" IN (101, 103, 105, 107, 110))");
-        prompts().clear();
-        prompts().answer(Button::Yes);
-        prompts().answer(Button::No);
-        ASSERT_FALSE(post(request({101, 105})).failed);
-        const std::map<QString, QByteArray> before = postFiles();
+        const std::map<QString, QByteArray> before = postTheLast();
         postKilledAt({103, 107, 110}, step, {}, oldDesk);
         const std::map<QString, QByteArray> stopped = postFiles();
         const std::set<int32_t> markedWhenStopped = marked();
@@ -2017,7 +2008,7 @@ TEST_F(KilledPostTest, AStationHoldingTheDataFileWhileAPostPlacesItsFilesLeavesN
             EXPECT_EQ(shown[0], unable + ".|The files of the last post are in " + out.path()
                                     + " as they were before: nothing there has been changed.");
             EXPECT_EQ(postFiles(), before);
-            expectSevenFilesAlone();
+            expectSevenFilesAndAnEnd();
         } else {
             EXPECT_EQ(shown[0], unable + "|The files of this post could not all be taken out again, so " + out.path()
                                     + " does not hold the last post as it was: ACCOUNT.TXT, CUSTCARD.TXT, TBSALE.TXT "
@@ -2175,38 +2166,201 @@ TEST_F(KilledPostTest, ARecoveryOnAShareWithoutLinksLeavesAThirdComputersPostWho
 }
 
 // On a share without hard links, a post stopped with its files in place,
-// one of which another computer's post has since replaced with a file of
-// the same size and time: the undo puts the last post's files back under
-// the other names and leaves that file, which it never placed, as it is.
-TEST_F(KilledPostTest, WithoutLinksAStoppedPostsUndoLeavesAFileItDidNotPlace)
+// one of which another program has since rewritten where it stands: other
+// bytes of the same size, the post's own modification time given back (on
+// FAT's two-second clock any file of that size written within two seconds
+// shows it). The undo puts the last post's files back under the other
+// names and keeps that file, which the post never wrote, with the last
+// post's copy beside it, both named for the user to check.
+TEST_F(KilledPostTest, AnotherProgramsFileOfTheSameSizeAndTimeIsKept)
 {
     const LinksFail noLinks;
-    prompts().answer(Button::Yes);
-    prompts().answer(Button::No);
-    ASSERT_FALSE(post(request({101, 105})).failed);
-    const std::map<QString, QByteArray> before = postFiles();
-    ASSERT_EQ(before.size(), 7u);
-    prompts().clear();
+    const std::map<QString, QByteArray> before = postTheLast();
     postKilledAt({103, 107, 110}, "", {});
     const QString tbsale = QDir(out.path()).filePath("TBSALE.TXT");
     const QByteArray ours = written("TBSALE.TXT");
     ASSERT_NE(ours, before.at("TBSALE.TXT"));
     struct stat placed {};
     ASSERT_EQ(::stat(QFile::encodeName(tbsale).constData(), &placed), 0);
-    // Another computer's file, as like the post's own as a file can be.
-    saveAsAnEditorDoes("TBSALE.TXT", ours);
+    const QByteArray theirs = QByteArray("Another program's TBSALE.TXT\r\n").leftJustified(ours.size(), '.', true);
+    {
+        QFile f(tbsale);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_EQ(f.write(theirs), theirs.size());
+    }
     const timespec times[2] = {placed.st_atim, placed.st_mtim};
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(tbsale).constData(), times, 0), 0);
+    struct stat now {};
+    ASSERT_EQ(::stat(QFile::encodeName(tbsale).constData(), &now), 0);
+    ASSERT_EQ(now.st_ino, placed.st_ino);
+    ASSERT_EQ(now.st_size, placed.st_size);
 
     prompts().clear();
     RecoverStoppedPost(*ctx, out.path());
-    EXPECT_EQ(prompts().shown().filter("the files of the post before it have been put back").size(), 1)
-        << prompts().shown().join('\n').toStdString();
+    const QStringList kept = inFolder().filter(".TBSALE.TXT.old-");
+    ASSERT_EQ(kept.size(), 1) << inFolder().join(' ').toStdString();
+    EXPECT_EQ(written(kept.front()), before.at("TBSALE.TXT"));
     std::map<QString, QByteArray> expected = before;
-    expected["TBSALE.TXT"] = ours;
+    expected["TBSALE.TXT"] = theirs;
     EXPECT_EQ(postFiles(), expected);
-    expectSevenFilesAlone();
+    QStringList found = inFolder();
+    found.sort();
+    QStringList all = kPostedFiles + kept;
+    all.sort();
+    EXPECT_EQ(found, all);
+    const QStringList shown = prompts().shown();
+    ASSERT_EQ(shown.size(), 1) << shown.join('\n').toStdString();
+    EXPECT_FALSE(shown[0].contains("put back")) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].endsWith("Its entries were not remembered as posted, so its files have been taken out of "
+                                  + out.path()
+                                  + " where Zarn could tell them apart. Zarn cannot tell whose "
+                                    "TBSALE.TXT there is, so it has been left as it is. The last post's TBSALE.TXT is "
+                                    "kept beside it as "
+                                  + kept.front() + ".|Check TBSALE.TXT before MYOB imports from " + out.path()
+                                  + ", so that it imports none of this post's entries, which have not "
+                                    "been remembered as posted."))
+        << shown[0].toStdString();
     EXPECT_EQ(claims(), 0);
+    EXPECT_EQ(marked(), (std::set<int32_t>{101, 105}));
+}
+
+// On a share without hard links, a post stopped with its files in place is
+// undone where the share shows them other inode numbers (another computer,
+// or the volume mounted again): known by their bytes, they make way for the
+// last post's files. Where the record is of an earlier version, which knew
+// them only by their inode numbers and times, nothing that cannot be told
+// is deleted: such a file and the last post's copy both stay, named for
+// the user to check, and "put back" is not said.
+TEST_F(KilledPostTest, AStoppedPostWithoutLinksIsUndoneWhereItsFilesCarryOtherInodeNumbers)
+{
+    const LinksFail noLinks;
+    for (const bool earlierRecord : {false, true}) {
+        SCOPED_TRACE(earlierRecord ? "a record of an earlier version" : "a record of this version");
+        const std::map<QString, QByteArray> before = postTheLast();
+        postKilledAt({103, 107, 110}, "", {});
+        const std::map<QString, QByteArray> stopped = postFiles();
+        ASSERT_NE(stopped, before);
+        ASSERT_FALSE(inFolder().filter(".old-").isEmpty()) << "the killed post set the last post's files aside";
+        if (earlierRecord) {
+            QByteArrayList lines = written(myobPostRecordName()).split('\n');
+            lines.removeIf([](const QByteArray& l) { return l.startsWith("sums ") || l.startsWith("lastsums "); });
+            QFile record(QDir(out.path()).filePath(myobPostRecordName()));
+            ASSERT_TRUE(record.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            record.write(lines.join('\n'));
+        }
+
+        prompts().clear();
+        {
+            const OtherInodes otherComputer;
+            RecoverStoppedPost(*ctx, out.path());
+        }
+        const QStringList shown = prompts().shown();
+        ASSERT_EQ(shown.size(), 1) << shown.join('\n').toStdString();
+        EXPECT_EQ(claims(), 0);
+        EXPECT_EQ(marked(), (std::set<int32_t>{101, 105}));
+        if (!earlierRecord) {
+            EXPECT_TRUE(shown[0].endsWith("so the files of the post before it have been put back."))
+                << shown[0].toStdString();
+            EXPECT_EQ(postFiles(), before);
+            expectSevenFilesAlone();
+            continue;
+        }
+        EXPECT_FALSE(shown[0].contains("put back")) << shown[0].toStdString();
+        QStringList left = kPostedFiles;
+        for (const QString& name : kPostedFiles) {
+            SCOPED_TRACE(name.toStdString());
+            const QStringList kept = inFolder().filter("." + name + ".old-");
+            if (stopped.at(name) == before.at(name)) {
+                // The same bytes either way: the last post's file.
+                EXPECT_EQ(written(name), before.at(name));
+                EXPECT_TRUE(kept.isEmpty());
+                continue;
+            }
+            EXPECT_EQ(written(name), stopped.at(name));
+            ASSERT_EQ(kept.size(), 1);
+            EXPECT_EQ(written(kept.front()), before.at(name));
+            EXPECT_TRUE(shown[0].contains(kept.front()));
+            EXPECT_TRUE(shown[0].contains(" " + name));
+            left << kept.front();
+        }
+        EXPECT_GT(left.size(), kPostedFiles.size());
+        QStringList found = inFolder();
+        found.sort();
+        left.sort();
+        EXPECT_EQ(found, left);
+        // Put right by hand, as the user is asked to, before the next case.
+        for (const QString& name : kPostedFiles)
+            for (const QString& kept : inFolder().filter("." + name + ".old-"))
+                ASSERT_EQ(::rename(QFile::encodeName(QDir(out.path()).filePath(kept)).constData(),
+                                   QFile::encodeName(QDir(out.path()).filePath(name)).constData()),
+                          0);
+    }
+}
+
+// A post that ends while another station holds the data file leaves the
+// data file's record of it behind. Once the data file is free, no other
+// computer is told of a post going on: its list holds nothing back, its
+// post asks nothing, and the record goes. Three ways: the post fails on the
+// busy data file itself, the folder as the last post left it; a take-over
+// of a stopped post undoes it while the data file is held; a post whose
+// entries are marked just before the data file is held stands, whole.
+TEST_F(KilledPostTest, APostEndedOnABusyDataFileHoldsNothingBackOnceTheFileIsFree)
+{
+    const ShortBusyWait shortWait;
+    ctx = std::make_unique<ThreadContext>(file.path());
+    enum class Way { Failed, TakenOver, Kept };
+    for (const Way way : {Way::Failed, Way::TakenOver, Way::Kept}) {
+        SCOPED_TRACE(way == Way::Failed ? "the post failing" : way == Way::TakenOver ? "a take-over's undo" : "kept");
+        const std::map<QString, QByteArray> before = postTheLast();
+        std::optional<HeldWrite> other;
+        PostToMYOBRequest a = request({103, 107, 110});
+        a.Station = QStringLiteral("anne on FRONT-DESK");
+        if (way == Way::Failed) {
+            EXPECT_TRUE(PostToMYOB(*ctx, a, holdingTheDataFileAt(QStringLiteral("+TBSALE.TXT"), other)).failed);
+        } else if (way == Way::Kept) {
+            prompts().answer(Button::Yes); // remember the post
+            prompts().answer(Button::No);  // no e-mail
+            EXPECT_FALSE(PostToMYOB(*ctx, a, holdingTheDataFileAt(QStringLiteral("marked"), other)).failed)
+                << prompts().shown().join('\n').toStdString();
+        } else {
+            postKilledAt({103, 107, 110}, "", {}, a.Station);
+            ThreadContext bob(file.path());
+            prompts().answer(Button::Yes); // take it over
+            RecoverStoppedPost(bob, out.path(), holdingTheDataFileAt(QStringLiteral("recover"), other));
+            const QStringList shown = prompts().shown();
+            EXPECT_EQ(shown.filter("the files of the post before it have been put back").size(), 1)
+                << shown.join('\n').toStdString();
+            EXPECT_TRUE(shown.filter("could not be dealt with").isEmpty()) << shown.join('\n').toStdString();
+        }
+        ASSERT_TRUE(other);
+        const std::map<QString, QByteArray> ended = postFiles();
+        EXPECT_EQ(ended == before, way != Way::Kept);
+        expectSevenFilesAndAnEnd();
+        EXPECT_EQ(claims(), 1) << "the data file's record of the post, kept while the data file is busy";
+        other.reset();
+
+        // Another computer, the data file free.
+        ThreadContext carl(file.path());
+        const QString carls = QStringLiteral("carl on SIDE-DESK");
+        std::set<int32_t> held;
+        ASSERT_TRUE(EntriesBeingPosted(carl, carls, held).isOk());
+        EXPECT_TRUE(held.empty());
+        prompts().clear();
+        prompts().answer(Button::Yes); // remember the post
+        prompts().answer(Button::No);  // no e-mail
+        PostToMYOBRequest c = request({103, 107, 110});
+        c.Station = carls;
+        EXPECT_FALSE(PostToMYOB(carl, c).failed) << prompts().shown().join('\n').toStdString();
+        EXPECT_TRUE(prompts().shown().filter("Take it over here?").isEmpty())
+            << prompts().shown().join('\n').toStdString();
+        EXPECT_FALSE(prompts().unansweredLeft());
+        EXPECT_EQ(marked(), (std::set<int32_t>{101, 103, 105, 107, 110}));
+        EXPECT_EQ(claims(), 0);
+        expectSevenFilesAlone();
+        if (way == Way::Kept) {
+            EXPECT_EQ(postFiles(), ended);
+        }
+    }
 }
 
 // A post stopped with its files in place, met when the window opens while
@@ -2232,7 +2386,7 @@ TEST_F(KilledPostTest, AStoppedPostIsUndoneWhileTheDataFileIsHeldAndItsRecordGoe
     EXPECT_EQ(prompts().shown().size(), 1) << prompts().shown().join('\n').toStdString();
     EXPECT_EQ(prompts().shown().filter("the files of the post before it have been put back").size(), 1);
     EXPECT_EQ(postFiles(), before);
-    expectSevenFilesAlone();
+    expectSevenFilesAndAnEnd();
     EXPECT_EQ(claims(), 1);
 
     prompts().clear();
@@ -2240,6 +2394,87 @@ TEST_F(KilledPostTest, AStoppedPostIsUndoneWhileTheDataFileIsHeldAndItsRecordGoe
     EXPECT_TRUE(prompts().shown().isEmpty()) << prompts().shown().join('\n').toStdString();
     EXPECT_EQ(postFiles(), before);
     EXPECT_EQ(claims(), 0);
+}
+
+// A post failing while another station holds the data file puts the last
+// post's files back without it. Meanwhile a second computer, whose folder
+// lock does not meet the first's, takes the post over and undoes it, the
+// data file held again: the first finds the post ended by that computer,
+// moves nothing more and names it; the folder holds the last post whole,
+// and the data file's record of the post goes once the data file is free.
+TEST_F(PostToMYOBTest, APostLostWhileItIsUndoneWithoutTheDataFileNamesTheComputerThatTookItOver)
+{
+    QTemporaryDir point;
+    const FuseMount mount(out.path(), point.path());
+    if (!mount.failure().isEmpty())
+        GTEST_SKIP() << mount.failure().toStdString();
+    const std::map<QString, QByteArray> before = postTheLast();
+    const ShortBusyWait shortWait;
+    ctx = std::make_unique<ThreadContext>(file.path());
+    ThreadContext second(file.path());
+    std::optional<HeldWrite> other;
+    bool tookOver = false;
+    PostToMYOBHooks hooks = holdingTheDataFileAt(QStringLiteral("+TBSALE.TXT"), other);
+    hooks.afterFolderCheck = [&](const QString& step) {
+        if (step != QLatin1String("undo") || std::exchange(tookOver, true))
+            return;
+        // The data file free for a moment: the second computer takes the
+        // post over through its own mount, and undoes it once held again.
+        other.reset();
+        sql(QStringLiteral(R"(UPDATE "zMYOBPost" SET "Folder" = '%1')").arg(point.path()));
+        prompts().answer(Button::Yes); // take it over
+        RecoverStoppedPost(second, point.path(), holdingTheDataFileAt(QStringLiteral("recover"), other));
+    };
+    PostToMYOBRequest a = request({103, 107, 110});
+    a.Station = QStringLiteral("anne on FRONT-DESK");
+    EXPECT_TRUE(PostToMYOB(*ctx, a, hooks).failed);
+    ASSERT_TRUE(tookOver);
+
+    const QStringList shown = prompts().shown();
+    EXPECT_EQ(shown
+                  .filter("This post to MYOB into " + out.path() + " was taken over by " + thisStation()
+                          + " while it was under way here")
+                  .size(),
+              1)
+        << shown.join('\n').toStdString();
+    EXPECT_EQ(shown.filter("the files of the post before it have been put back").size(), 1)
+        << shown.join('\n').toStdString();
+    EXPECT_EQ(postFiles(), before);
+    EXPECT_EQ(marked(), (std::set<int32_t>{101, 105}));
+
+    other.reset();
+    prompts().clear();
+    RecoverStoppedPost(*ctx, out.path());
+    EXPECT_TRUE(prompts().shown().isEmpty()) << prompts().shown().join('\n').toStdString();
+    EXPECT_EQ(claims(), 0);
+    expectSevenFilesAlone();
+}
+
+// The window opened on a second computer, whose mount shows the folder
+// with locks of its own, where the first computer's post is still under way:
+// a take-over, asked for, is refused as busy, and that is all it is told.
+// The post is this data file's own, so nothing sends the user to another
+// export folder.
+TEST_F(PostToMYOBTest, AWindowWhoseTakeOverIsRefusedAsBusySaysThatAlone)
+{
+    QTemporaryDir point;
+    const FuseMount mount(out.path(), point.path());
+    if (!mount.failure().isEmpty())
+        GTEST_SKIP() << mount.failure().toStdString();
+    recordPost(QStringLiteral("anne on FRONT-DESK"), QStringLiteral("posting"), QStringLiteral("101"));
+    recordPostInFolder(QStringLiteral("anne on FRONT-DESK"), QStringLiteral("writing"));
+    MYOBFolderLock posting; // anne's, her post under way
+    QString error;
+    ASSERT_EQ(posting.lock(out.path(), &error), MYOBFolderLock::Result::Locked);
+    prompts().answer(Button::Yes); // take it over
+    RecoverStoppedPost(*ctx, point.path());
+    const QStringList shown = prompts().shown();
+    ASSERT_EQ(shown.size(), 2) << shown.join('\n').toStdString();
+    EXPECT_TRUE(shown[0].endsWith("Take it over here?"));
+    EXPECT_EQ(shown[1], "Post to MYOB|anne on FRONT-DESK is posting to MYOB in " + out.path()
+                            + ".|Try again when that post has finished.");
+    EXPECT_EQ(claims(), 1);
+    EXPECT_EQ(inFolder(), QStringList{myobPostRecordName()});
 }
 
 } // namespace

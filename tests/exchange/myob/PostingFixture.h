@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -16,6 +17,7 @@
 #include "dictionary/TableNames.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/Journal.h"
+#include "exchange/myob/MYOBExportFile.h"
 #include "framework/utility/UtilityClass.h"
 #include "platform/DateTime.h"
 #include "platform/Prompt.h"
@@ -154,6 +156,39 @@ protected:
         return out;
     }
 
+    // The posts the data file records as under way.
+    int claims()
+    {
+        Connection* c = ctx->connection(nullptr);
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(c->db(), "SELECT count(*) FROM \"zMYOBPost\"", -1, &st, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(st);
+            return 0; // the file never recorded one
+        }
+        const int n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+        sqlite3_finalize(st);
+        return n;
+    }
+    // The data file's record of the post "k3x9q2" into the export folder,
+    // as another station made it, with its stage and entries ("101 103").
+    void recordPost(const QString& station, const QString& stage, const QString& entries)
+    {
+        sql(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS "zMYOBPost"("PostId" TEXT PRIMARY KEY,
+               "Station" TEXT NOT NULL, "Folder" TEXT NOT NULL, "Stage" TEXT NOT NULL,
+               "Since" TEXT NOT NULL DEFAULT '', "Entries" TEXT NOT NULL DEFAULT '');
+           INSERT INTO "zMYOBPost" VALUES ('k3x9q2', '%1', '%2', '%3', '', '%4');)")
+                .arg(station, out.path(), stage, entries));
+    }
+    // The export folder's record of that post, of this data file.
+    void recordPostInFolder(const QString& station, const QString& stage)
+    {
+        QFile record(QDir(out.path()).filePath(myobPostRecordName()));
+        ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+        record.write("zarn-myob-post 2\npost k3x9q2\nstation " + station.toUtf8() + "\ndatafile "
+                     + QFileInfo(file.path()).absoluteFilePath().toUtf8() + "\nstage " + stage.toUtf8()
+                     + "\nwritten\nlinked\nmarks\ndate 0\nentries\nend\n");
+    }
+
     QByteArray written(const QString& name) const
     {
         QFile f(QDir(out.path()).filePath(name));
@@ -164,6 +199,65 @@ protected:
     std::unique_ptr<ThreadContext> ctx;
     QTemporaryDir out; // the export folder
 };
+
+// A short wait for another station's lock on the data file, as the
+// setting gives it to every connection opened meanwhile; the last wait after.
+class ShortBusyWait {
+public:
+    ShortBusyWait() : m_wait(busyTimeout())
+    {
+        UtilityClass u;
+        u.Init();
+        u.PutSetting(QStringLiteral("Config"), QStringLiteral("BusyWait"), QStringLiteral("200"));
+        setBusyTimeout(200);
+    }
+    ~ShortBusyWait()
+    {
+        UtilityClass u;
+        u.Init();
+        u.PutSetting(QStringLiteral("Config"), QStringLiteral("BusyWait"), QString());
+        setBusyTimeout(m_wait);
+    }
+    ShortBusyWait(const ShortBusyWait&) = delete;
+    ShortBusyWait& operator=(const ShortBusyWait&) = delete;
+
+private:
+    int m_wait;
+};
+
+// Another station's write transaction on the data file (a long save, an
+// import), from when it is taken until the scope ends.
+class HeldWrite {
+public:
+    explicit HeldWrite(const QString& path) : m_path(path) {}
+    ~HeldWrite()
+    {
+        if (m_db) {
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(m_db);
+        }
+    }
+    HeldWrite(const HeldWrite&) = delete;
+    HeldWrite& operator=(const HeldWrite&) = delete;
+    bool take()
+    {
+        return sqlite3_open(m_path.toUtf8().constData(), &m_db) == SQLITE_OK
+               && sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+
+private:
+    QString m_path;
+    sqlite3* m_db = nullptr;
+};
+
+// Another station takes the data file into `held`, unless it holds it already.
+inline void holdOnce(std::optional<HeldWrite>& held, const QString& path)
+{
+    if (held)
+        return;
+    held.emplace(path);
+    ASSERT_TRUE(held->take());
+}
 
 // The installed prompt answers as the recorder does, after running `hook`
 // once the question titled `title` is asked: another user at work while
