@@ -344,6 +344,54 @@ TYPED_TEST(TwoWay, ReceivingRecordsInTheServersFormsWritesNothing)
     EXPECT_EQ(std::pair(now.ModifiedDate, now.ModifiedTime), std::pair(sentByA.ModifiedDate, sentByA.ModifiedTime));
 }
 
+// "Re-Sync" compares as any run does: the phone's change since the two last
+// agreed comes in, where both changed the program's version goes and the
+// phone's is named, and a record the phone left is sent again.
+TYPED_TEST(TwoWay, AForcedRunTakesOrNamesThePhonesChangesAndSendsTheRestAgain)
+{
+    zarn::test::CuttingProxy proxy(this->server->port());
+    this->repoint(*this->program, proxy.url(), QStringLiteral("mirror-proxy"));
+    const auto there = this->add(QStringLiteral("Changed there"));
+    const auto both = this->add(QStringLiteral("Changed on both sides"));
+    const auto left = this->add(QStringLiteral("Left alone"));
+    ASSERT_EQ(this->run(), 0);
+    const QString thereId = this->record(there).OutlookEntryId;
+    const QString bothId = this->record(both).OutlookEntryId;
+    this->otherSet(this->kind, thereId, {{this->textName, QStringLiteral("Changed there, again")}});
+    this->otherSet(this->kind, bothId, {{this->textName, QStringLiteral("Their version")}});
+    this->change(both, QStringLiteral("Our version"));
+
+    QStringList sent; // the bodies of the forced run's saves
+    using Spoil = zarn::test::CuttingProxy::Spoil;
+    proxy.setRule([&sent](const zarn::test::CuttingProxy::Request& r) {
+        if (r.put())
+            sent << QString::fromUtf8(r.body);
+        return Spoil::None;
+    });
+    prompts().clear();
+    {
+        typename TestFixture::Sync sync(this->ctx, *this->program);
+        ASSERT_TRUE(sync.Init());
+        ASSERT_EQ(sync.Resynchronise(), 0);
+    }
+    proxy.setRule({});
+    const QStringList listed = prompts().shown().filter(QStringLiteral("Zarn's values were kept"));
+    ASSERT_EQ(listed.size(), 1) << prompts().shown().join('\n').toStdString();
+    EXPECT_TRUE(listed.front().contains(
+        QStringLiteral("%1 kept \"Our version\", dropped \"Their version\"").arg(this->textName)))
+        << listed.front().toStdString();
+    EXPECT_FALSE(listed.front().contains(QStringLiteral("again"))) << listed.front().toStdString();
+    EXPECT_EQ(this->textOf(this->record(there)), QStringLiteral("Changed there, again"));
+    EXPECT_EQ(this->textOf(this->record(both)), QStringLiteral("Our version"));
+    EXPECT_EQ(sent.filter(QStringLiteral("Left alone")).size(), 1) << sent.join('\n').toStdString();
+    EXPECT_EQ(this->textOf(this->record(left)), QStringLiteral("Left alone"));
+    this->expectOneToOne();
+
+    prompts().clear();
+    ASSERT_EQ(this->run(), 0);
+    EXPECT_TRUE(prompts().messages().empty()) << prompts().shown().join('\n').toStdString();
+}
+
 // A listing cut in half after the server refused the token: no record goes,
 // none loses its link, the stamp stays and the message names the listing;
 // the next sound run finds them all.
@@ -1279,8 +1327,8 @@ TEST_F(RecordSyncFixture, TheToolboxSynchronisesContactsAndTasksOnTheWorker)
     EXPECT_EQ(otherGet("Contact", contactId, "FullName"), QStringLiteral("Ada Brennan"));
     EXPECT_EQ(otherGet("Task", taskId, "Subject"), QStringLiteral("General Task : Brief counsel"));
 
-    // "Re-Sync": no question, and every record is sent again, also over a
-    // change made there.
+    // "Re-Sync": no question, and a change made there since the two agreed
+    // comes in, as in any run.
     prompts().clear();
     shown.clear();
     otherSet("Task", taskId, {{"Body", "Brief counsel on quantum"}});
@@ -1288,7 +1336,8 @@ TEST_F(RecordSyncFixture, TheToolboxSynchronisesContactsAndTasksOnTheWorker)
     s.worker().waitIdle();
     EXPECT_TRUE(prompts().messages().empty()) << prompts().shown().join('\n').toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("Synchronising Updated Outlook Tasks"))) << shown.join('|').toStdString();
-    EXPECT_EQ(otherGet("Task", taskId, "Body"), QStringLiteral("Brief counsel"));
+    EXPECT_EQ(one<Tasks>(Tasks::TaskKey, t.TaskCode).Description, QStringLiteral("Brief counsel on quantum"));
+    EXPECT_EQ(otherGet("Task", taskId, "Body"), QStringLiteral("Brief counsel on quantum"));
 
     setPracticeSession({});
 }

@@ -2176,6 +2176,110 @@ TEST_F(SyncRun, ALongDescriptionIsCutInCharactersAndStaysWholeOnTheServer)
     EXPECT_EQ(otherProperty(id, "Body"), body);
 }
 
+// The phone changes appointments after they last agreed, and then comes
+// "Re-Sync Appointments Only". It compares as any run does: the phone's
+// Location comes in and the subject whose matter it took out is sent back
+// and named; where the diary changed the appointment too, the diary's values
+// go and the phone's are named. An appointment the phone left is sent again.
+TEST_F(SyncRun, AForcedRunTakesOrNamesThePhonesChangesAndSendsTheRestAgain)
+{
+    CuttingProxy proxy(server->port());
+    repoint(*program, proxy.url(), QStringLiteral("mirror-proxy"));
+    ASSERT_EQ(run(), 0); // the first run's question, before the case
+    Matter m = ctx.file<Matter>().prime();
+    m.ShortName = QStringLiteral("QUILL V STROUD");
+    ASSERT_TRUE(ctx.file<Matter>().insert(m).isOk());
+    const Appointment phone = add(QStringLiteral("Hearing P"), fromYmd(2026, 7, 6), fromHms(10, 0), [&](Appointment& a) {
+        a.JOBCODE = m.JobCode;
+        a.CATEGORY = QStringLiteral("Billable");
+    });
+    const Appointment both = add(QStringLiteral("Conference"), fromYmd(2026, 7, 7), fromHms(10, 0));
+    const Appointment left = add(QStringLiteral("Callover"), fromYmd(2026, 7, 8), fromHms(10, 0));
+    ASSERT_EQ(run(), 0);
+    const QString phoneId = record(phone.AppointmentId)->OutlookEntryId;
+    const QString bothId = record(both.AppointmentId)->OutlookEntryId;
+    ASSERT_EQ(call(*other, "GetItem", {"Appointment", phoneId}), "-1");
+    call(*other, "SetAppointmentProperty", {"Subject", "Hearing P"});
+    call(*other, "SetAppointmentProperty", {"Location", "Phone's court"});
+    ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
+    ASSERT_EQ(call(*other, "GetItem", {"Appointment", bothId}), "-1");
+    call(*other, "SetAppointmentProperty", {"Location", "Phone's room"});
+    ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
+    Appointment here = *record(both.AppointmentId);
+    here.Note = QStringLiteral("Bring the brief");
+    ASSERT_TRUE(ctx.file<Appointment>().update(here).isOk());
+
+    QStringList sent; // the bodies of the forced run's saves
+    proxy.setRule([&sent](const SpoilRequest& r) {
+        if (r.put())
+            sent << QString::fromUtf8(r.body);
+        return Spoil::None;
+    });
+    prompts().clear();
+    ASSERT_EQ(run(true), 0);
+    proxy.setRule({});
+
+    const Appointment taken = *record(phone.AppointmentId);
+    EXPECT_EQ(std::tuple(taken.JOBCODE, taken.SUBJECT, taken.LOCATION),
+              std::tuple(m.JobCode, QStringLiteral("Hearing P"), QStringLiteral("Phone's court")));
+    EXPECT_EQ(otherProperty(phoneId, "Subject"), QStringLiteral("QUILL V STROUD::Hearing P"));
+    EXPECT_EQ(otherProperty(phoneId, "Location"), QStringLiteral("Phone's court"));
+    const Appointment kept = *record(both.AppointmentId);
+    EXPECT_EQ(std::pair(kept.Note, kept.LOCATION), std::pair(QStringLiteral("Bring the brief"), QString()));
+    EXPECT_EQ(otherProperty(bothId, "Body"), QStringLiteral("Bring the brief"));
+    EXPECT_EQ(otherProperty(bothId, "Location"), QString());
+    const QStringList named = prompts().shown().filter(QStringLiteral("changed both in Zarn and on the server"));
+    ASSERT_EQ(named.size(), 1) << prompts().shown().join('\n').toStdString();
+    EXPECT_TRUE(named.front().contains(
+        QStringLiteral("Hearing P: Subject kept \"QUILL V STROUD::Hearing P\", dropped \"Hearing P\"")))
+        << named.front().toStdString();
+    EXPECT_TRUE(named.front().contains(QStringLiteral("Conference: Location kept \"\", dropped \"Phone's room\"")))
+        << named.front().toStdString();
+    EXPECT_EQ(sent.filter(QStringLiteral("SUMMARY:Callover")).size(), 1) << sent.join('\n').toStdString();
+    EXPECT_EQ(record(left.AppointmentId)->SUBJECT, QStringLiteral("Callover"));
+
+    // The two sides agree from then on.
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(prompts().messages().empty()) << prompts().shown().join('\n').toStdString();
+    expectOneToOne();
+}
+
+// As above, with "Re-Sync Appointments Only" meeting a series changed on
+// both sides and its occurrence moved again on the phone: the series goes as
+// the diary has it, the phone's Location named, and the occurrence's
+// replacement takes the phone's move, never sent back over it as it was.
+TEST_F(SyncRun, AForcedRunOverASeriesChangedOnBothSidesKeepsThePhonesMovedOccurrence)
+{
+    Appointment series = sentWeekly(QStringLiteral("Weekly meeting"));
+    changeOccurrenceThere(series, "Start", "14/04/2026 15:00");
+    ASSERT_EQ(run(), 0);
+    ASSERT_EQ(exceptionRows().size(), 1u);
+    const int32_t replacement = exceptionRows()[0].EXCEPTIONAPPOINTMENTID;
+
+    series = *record(series.AppointmentId);
+    series.SUBJECT = QStringLiteral("Weekly meeting (clerks)");
+    ASSERT_TRUE(ctx.file<Appointment>().update(series).isOk());
+    ASSERT_EQ(call(*other, "GetItem", {"Appointment", series.OutlookEntryId}), "-1");
+    call(*other, "SetAppointmentProperty", {"Location", "Room 9"});
+    ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
+    ASSERT_EQ(call(*other, "GetItem", {"Appointment", series.OutlookEntryId}), "-1");
+    ASSERT_EQ(call(*other, "GetAppointmentInstance", {"14/04/2026 15:00"}), "-1");
+    call(*other, "SetAppointmentProperty", {"Start", "14/04/2026 16:30"});
+    ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
+
+    prompts().clear();
+    ASSERT_EQ(run(true), 0);
+    const QStringList listed = prompts().shown().filter(QStringLiteral("Zarn's values were kept"));
+    ASSERT_EQ(listed.size(), 1) << prompts().shown().join('\n').toStdString();
+    EXPECT_TRUE(listed.front().contains(QStringLiteral("Location kept \"\", dropped \"Room 9\"")))
+        << listed.front().toStdString();
+    EXPECT_EQ(otherProperty(series.OutlookEntryId, "Subject"), QStringLiteral("Weekly meeting (clerks)"));
+    EXPECT_EQ(std::pair(record(replacement)->APPOINTMENTDATE, record(replacement)->APPOINTMENTTIME),
+              std::pair(fromYmd(2026, 4, 14), fromHms(16, 30)));
+    expectOneToOne();
+}
+
 // A server started for a test is the test's own: another server already
 // listening on the port it was given (one with the same accounts, as every
 // suite's has) is refused, never taken for it.
