@@ -53,15 +53,27 @@ struct ContactKind {
         c.Phone = QStringLiteral("02 9555 0101");
         return c;
     }
-    // Values the server keeps in its own forms: line breaks, trailing blanks.
+    // Values the server keeps in its own forms: line breaks, trailing
+    // blanks, and a postal address equal to the street with "The Street
+    // Address is the Postal Address" unticked (the server has no such box).
     static void inServerForms(Contact& c)
     {
         c.Mobile = QStringLiteral("0412 555 030 ");
         c.Notes = QStringLiteral("Prefers e-mail.\r\nNo calls after six. ");
+        c.Address1 = c.PostalAddress1 = QStringLiteral("12 Quay Street");
+        c.Suburb = c.POSTALSUBURB = QStringLiteral("Sydney");
+        c.SAMEASSTREET = 0;
+    }
+    // Trailing blanks go around the engine, as an older program left them.
+    static void writeAsOlderProgram(const QString& dataFile, const Contact& c, int32_t code)
+    {
+        zarn::test::writeAsOlderProgram(dataFile, "UPDATE Firm SET Mobile=?1, Notes=?2 WHERE ContactCode=?3",
+                                        {c.Mobile, c.Notes}, code);
     }
     static bool sameForms(const Contact& x, const Contact& y)
     {
-        return std::tie(x.ContactName, x.Mobile, x.Notes) == std::tie(y.ContactName, y.Mobile, y.Notes);
+        return std::tie(x.ContactName, x.Mobile, x.Notes, x.SAMEASSTREET)
+               == std::tie(y.ContactName, y.Mobile, y.Notes, y.SAMEASSTREET);
     }
 };
 
@@ -87,6 +99,11 @@ struct TaskKind {
     {
         t.Description += QStringLiteral("\r\nWith the bundle. ");
         t.TEMPLATE = QStringLiteral("Letter of an older program"); // kept with no operation
+    }
+    static void writeAsOlderProgram(const QString& dataFile, const Tasks& t, int32_t code)
+    {
+        zarn::test::writeAsOlderProgram(dataFile, "UPDATE Tasks SET Description=?1 WHERE TaskCode=?2",
+                                        {t.Description}, code);
     }
     static bool sameForms(const Tasks& x, const Tasks& y)
     {
@@ -328,7 +345,11 @@ TYPED_TEST(TwoWay, ReceivingRecordsInTheServersFormsWritesNothing)
     ASSERT_EQ(this->run(), 0); // the first run's question, before the case
     const auto made = this->add(QStringLiteral("Ada Brennan"), TypeParam::inServerForms);
     ASSERT_EQ(this->run(), 0);
+    auto given = TypeParam::make(this->ctx, QStringLiteral("Ada Brennan"));
+    TypeParam::inServerForms(given);
+    TypeParam::writeAsOlderProgram(this->file.path(), given, TypeParam::code(made));
     const auto sentByA = this->record(made);
+    ASSERT_TRUE(TypeParam::sameForms(sentByA, given)); // held as the older program left it
 
     ThreadContext stationB(this->file.path());
     const std::unique_ptr<Object> storeB = this->station(QStringLiteral("mirror-b"));

@@ -1674,6 +1674,20 @@ TEST_F(SyncRun, ReceivingAppointmentsThatAgreeWithTheirRecordsWritesNothing)
                 c.more(a);
         }));
     ASSERT_EQ(run(), 0);
+    // Trailing blanks, which the engine no longer writes, are put back as
+    // an older program left them.
+    for (size_t i = 0; i < made.size(); ++i) {
+        Appointment given = made[i];
+        given.SUBJECT = QString::fromLatin1(cases[i].subject);
+        if (cases[i].more)
+            cases[i].more(given);
+        zarn::test::writeAsOlderProgram(file.path(),
+                                        "UPDATE Appointment SET SUBJECT=?1, LOCATION=?2, Note=?3 WHERE AppointmentId=?4",
+                                        {given.SUBJECT, given.LOCATION, given.Note}, given.AppointmentId);
+        const Appointment held = *record(given.AppointmentId);
+        ASSERT_EQ(std::tuple(held.SUBJECT, held.LOCATION, held.Note),
+                  std::tuple(given.SUBJECT, given.LOCATION, given.Note));
+    }
     std::vector<Appointment> sentByA;
     for (const Appointment& a : made)
         sentByA.push_back(*record(a.AppointmentId));
