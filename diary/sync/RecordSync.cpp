@@ -352,12 +352,17 @@ void RecordSyncBase::tellShortened()
 
 void RecordSyncBase::tellRefused()
 {
-    QStringList lines;
+    QStringList lines, unanswered;
     for (const Refused& r : refused())
-        lines << QStringLiteral("%1: %2").arg(r.item, r.why);
+        (r.answered ? lines : unanswered) << QStringLiteral("%1: %2").arg(r.item, r.why);
     tellLines(QStringLiteral("The server refused these changes. Zarn keeps them and sends them again at the next "
                              "synchronisation:"),
               lines, Icon::Exclamation);
+    // Such a change may have arrived: the next run finds it done, or sends it again.
+    tellLines(QStringLiteral("The server's answer to these changes was lost, so whether it took them is not known. "
+                             "Zarn keeps them, and the next synchronisation sends again each one the server did "
+                             "not take:"),
+              unanswered, Icon::Exclamation);
 }
 
 void RecordSyncBase::tellLines(const QString& intro, const QStringList& lines, Icon icon)

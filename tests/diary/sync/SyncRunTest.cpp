@@ -2294,6 +2294,60 @@ TEST_F(SyncRun, AForcedRunOverASeriesChangedOnBothSidesKeepsThePhonesMovedOccurr
     expectOneToOne();
 }
 
+// Saves and a deletion that reached the server but whose answers were lost
+// are told as that, apart from a save the server refused: whether the
+// server took them is not known. The next run settles each.
+TEST_F(SyncRun, ChangesWhoseAnswersWereLostAreToldSoAndTheNextRunSettlesThem)
+{
+    CuttingProxy proxy(server->port());
+    repoint(*program, proxy.url(), QStringLiteral("mirror-proxy"));
+    ASSERT_EQ(run(), 0); // the first run's question, before the case
+    const Appointment lost = add(QStringLiteral("Answer lost"), fromYmd(2026, 8, 3), fromHms(10, 0));
+    const Appointment refused = add(QStringLiteral("Refused"), fromYmd(2026, 8, 4), fromHms(10, 0));
+    const Appointment gone = add(QStringLiteral("Deleted"), fromYmd(2026, 8, 5), fromHms(10, 0));
+    ASSERT_EQ(run(), 0);
+    const QString lostId = record(lost.AppointmentId)->OutlookEntryId;
+    const QString refusedId = record(refused.AppointmentId)->OutlookEntryId;
+    for (const Appointment& a : {lost, refused}) {
+        Appointment here = *record(a.AppointmentId);
+        here.LOCATION = QStringLiteral("Court 5");
+        ASSERT_TRUE(ctx.file<Appointment>().update(here).isOk());
+    }
+    ASSERT_TRUE(ctx.relate<Appointment>().remove(*record(gone.AppointmentId)).isOk());
+
+    proxy.setRule([](const SpoilRequest& r) {
+        if (r.method == "DELETE" || (r.put() && r.body.contains("SUMMARY:Answer lost")))
+            return Spoil::Dropped;
+        return r.put() ? Spoil::Unavailable : Spoil::None;
+    });
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    proxy.setRule({});
+    const QStringList refusals = prompts().shown().filter(QStringLiteral("The server refused these changes"));
+    ASSERT_EQ(refusals.size(), 1) << prompts().shown().join('\n').toStdString();
+    EXPECT_TRUE(refusals.front().contains(QStringLiteral("Refused: The server answered 503")))
+        << refusals.front().toStdString();
+    EXPECT_FALSE(refusals.front().contains(QStringLiteral("Answer lost"))) << refusals.front().toStdString();
+    EXPECT_FALSE(refusals.front().contains(QStringLiteral("Deleted"))) << refusals.front().toStdString();
+    const QStringList unanswered =
+        prompts().shown().filter(QStringLiteral("The server's answer to these changes was lost, so whether it took "
+                                                "them is not known."));
+    ASSERT_EQ(unanswered.size(), 1) << prompts().shown().join('\n').toStdString();
+    EXPECT_TRUE(unanswered.front().contains(QStringLiteral("|Answer lost: "))) << unanswered.front().toStdString();
+    EXPECT_TRUE(unanswered.front().contains(QStringLiteral("|Deleted (deleted in Zarn): ")))
+        << unanswered.front().toStdString();
+    EXPECT_FALSE(unanswered.front().contains(QStringLiteral("Refused"))) << unanswered.front().toStdString();
+    EXPECT_EQ(otherProperty(lostId, "Location"), QStringLiteral("Court 5")); // it arrived
+
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(prompts().messages().empty()) << prompts().shown().join('\n').toStdString();
+    EXPECT_EQ(otherProperty(lostId, "Location"), QStringLiteral("Court 5"));
+    EXPECT_EQ(otherProperty(refusedId, "Location"), QStringLiteral("Court 5"));
+    EXPECT_TRUE(deletionRows().empty());
+    expectOneToOne();
+}
+
 // A server started for a test is the test's own: another server already
 // listening on the port it was given (one with the same accounts, as every
 // suite's has) is refused, never taken for it.
