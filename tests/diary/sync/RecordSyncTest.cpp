@@ -308,33 +308,64 @@ TYPED_TEST(TwoWay, TheFirstRunAsksThenBothSidesMeetAndASecondRunWritesNothing)
     EXPECT_TRUE(prompts().messages().size() == 2u) << prompts().shown().join('\n').toStdString();
 }
 
+// In a run, and in "Re-Sync", which compares as any run does and sends again
+// what the phone left: changes cross both ways, and where both changed the
+// program's version goes and the phone's is named.
 TYPED_TEST(TwoWay, ChangesCrossBothWaysAndTheProgramWinsWhereBothChanged)
 {
-    const auto here = this->add(QStringLiteral("Changed here"));
-    const auto there = this->add(QStringLiteral("Changed there"));
-    const auto both = this->add(QStringLiteral("Changed on both sides"));
-    ASSERT_EQ(this->run(), 0);
-    const QString thereId = this->record(there).OutlookEntryId;
-    const QString bothId = this->record(both).OutlookEntryId;
+    zarn::test::CuttingProxy proxy(this->server->port());
+    this->repoint(*this->program, proxy.url(), QStringLiteral("mirror-proxy"));
+    for (const bool forced : {false, true}) {
+        SCOPED_TRACE(forced ? "Re-Sync" : "Synchronise");
+        const QString tag = forced ? QStringLiteral(" (re-sync)") : QString();
+        const auto here = this->add(QStringLiteral("Changed here") + tag);
+        const auto there = this->add(QStringLiteral("Changed there") + tag);
+        const auto both = this->add(QStringLiteral("Changed on both sides") + tag);
+        const auto left = this->add(QStringLiteral("Left alone") + tag);
+        ASSERT_EQ(this->run(), 0);
+        const QString thereId = this->record(there).OutlookEntryId;
+        const QString bothId = this->record(both).OutlookEntryId;
 
-    this->change(here, QStringLiteral("Changed here, again"));
-    this->otherSet(this->kind, thereId, {{this->textName, QStringLiteral("Changed there, again")}});
-    this->otherSet(this->kind, bothId, {{this->textName, QStringLiteral("Their version")}});
-    this->change(both, QStringLiteral("Our version"));
-    prompts().clear();
-    ASSERT_EQ(this->run(), 0);
-    // What the program's version wrote over is listed, and only that.
-    const QStringList listed = prompts().shown().filter(QStringLiteral("Zarn's values were kept"));
-    ASSERT_EQ(listed.size(), 1) << prompts().shown().join('\n').toStdString();
-    EXPECT_TRUE(listed.front().contains(
-        QStringLiteral("%1 kept \"Our version\", dropped \"Their version\"").arg(this->textName)))
-        << listed.front().toStdString();
-    EXPECT_FALSE(listed.front().contains(QStringLiteral("again"))) << listed.front().toStdString();
+        this->change(here, QStringLiteral("Changed here, again") + tag);
+        this->otherSet(this->kind, thereId, {{this->textName, QStringLiteral("Changed there, again") + tag}});
+        this->otherSet(this->kind, bothId, {{this->textName, QStringLiteral("Their version") + tag}});
+        this->change(both, QStringLiteral("Our version") + tag);
+        QStringList sent; // the bodies of the run's saves
+        proxy.setRule([&sent](const zarn::test::CuttingProxy::Request& r) {
+            if (r.put())
+                sent << QString::fromUtf8(r.body);
+            return zarn::test::CuttingProxy::Spoil::None;
+        });
+        prompts().clear();
+        if (forced) {
+            typename TestFixture::Sync sync(this->ctx, *this->program);
+            ASSERT_TRUE(sync.Init());
+            ASSERT_EQ(sync.Resynchronise(), 0);
+        } else {
+            ASSERT_EQ(this->run(), 0);
+        }
+        proxy.setRule({});
+        // What the program's version wrote over is listed, and only that.
+        const QStringList listed = prompts().shown().filter(QStringLiteral("Zarn's values were kept"));
+        ASSERT_EQ(listed.size(), 1) << prompts().shown().join('\n').toStdString();
+        EXPECT_TRUE(listed.front().contains(QStringLiteral("%1 kept \"Our version%2\", dropped \"Their version%2\"")
+                                                .arg(this->textName, tag)))
+            << listed.front().toStdString();
+        EXPECT_FALSE(listed.front().contains(QStringLiteral("again"))) << listed.front().toStdString();
 
-    EXPECT_EQ(this->textOf(this->record(here)), QStringLiteral("Changed here, again"));
-    EXPECT_EQ(this->textOf(this->record(there)), QStringLiteral("Changed there, again"));
-    EXPECT_EQ(this->textOf(this->record(both)), QStringLiteral("Our version"));
-    this->expectOneToOne();
+        EXPECT_EQ(this->textOf(this->record(here)), QStringLiteral("Changed here, again") + tag);
+        EXPECT_EQ(this->textOf(this->record(there)), QStringLiteral("Changed there, again") + tag);
+        EXPECT_EQ(this->textOf(this->record(both)), QStringLiteral("Our version") + tag);
+        EXPECT_EQ(this->textOf(this->record(left)), QStringLiteral("Left alone") + tag);
+        // Only a forced run sends again what neither side changed.
+        EXPECT_EQ(sent.filter(QStringLiteral("Left alone") + tag).size(), forced ? 1 : 0)
+            << sent.join('\n').toStdString();
+        this->expectOneToOne();
+
+        prompts().clear();
+        ASSERT_EQ(this->run(), 0);
+        EXPECT_TRUE(prompts().messages().empty()) << prompts().shown().join('\n').toStdString();
+    }
 }
 
 // Records another station sent, which the server keeps in its own forms
@@ -363,54 +394,6 @@ TYPED_TEST(TwoWay, ReceivingRecordsInTheServersFormsWritesNothing)
     const auto now = this->record(made);
     EXPECT_TRUE(TypeParam::sameForms(now, sentByA));
     EXPECT_EQ(std::pair(now.ModifiedDate, now.ModifiedTime), std::pair(sentByA.ModifiedDate, sentByA.ModifiedTime));
-}
-
-// "Re-Sync" compares as any run does: the phone's change since the two last
-// agreed comes in, where both changed the program's version goes and the
-// phone's is named, and a record the phone left is sent again.
-TYPED_TEST(TwoWay, AForcedRunTakesOrNamesThePhonesChangesAndSendsTheRestAgain)
-{
-    zarn::test::CuttingProxy proxy(this->server->port());
-    this->repoint(*this->program, proxy.url(), QStringLiteral("mirror-proxy"));
-    const auto there = this->add(QStringLiteral("Changed there"));
-    const auto both = this->add(QStringLiteral("Changed on both sides"));
-    const auto left = this->add(QStringLiteral("Left alone"));
-    ASSERT_EQ(this->run(), 0);
-    const QString thereId = this->record(there).OutlookEntryId;
-    const QString bothId = this->record(both).OutlookEntryId;
-    this->otherSet(this->kind, thereId, {{this->textName, QStringLiteral("Changed there, again")}});
-    this->otherSet(this->kind, bothId, {{this->textName, QStringLiteral("Their version")}});
-    this->change(both, QStringLiteral("Our version"));
-
-    QStringList sent; // the bodies of the forced run's saves
-    using Spoil = zarn::test::CuttingProxy::Spoil;
-    proxy.setRule([&sent](const zarn::test::CuttingProxy::Request& r) {
-        if (r.put())
-            sent << QString::fromUtf8(r.body);
-        return Spoil::None;
-    });
-    prompts().clear();
-    {
-        typename TestFixture::Sync sync(this->ctx, *this->program);
-        ASSERT_TRUE(sync.Init());
-        ASSERT_EQ(sync.Resynchronise(), 0);
-    }
-    proxy.setRule({});
-    const QStringList listed = prompts().shown().filter(QStringLiteral("Zarn's values were kept"));
-    ASSERT_EQ(listed.size(), 1) << prompts().shown().join('\n').toStdString();
-    EXPECT_TRUE(listed.front().contains(
-        QStringLiteral("%1 kept \"Our version\", dropped \"Their version\"").arg(this->textName)))
-        << listed.front().toStdString();
-    EXPECT_FALSE(listed.front().contains(QStringLiteral("again"))) << listed.front().toStdString();
-    EXPECT_EQ(this->textOf(this->record(there)), QStringLiteral("Changed there, again"));
-    EXPECT_EQ(this->textOf(this->record(both)), QStringLiteral("Our version"));
-    EXPECT_EQ(sent.filter(QStringLiteral("Left alone")).size(), 1) << sent.join('\n').toStdString();
-    EXPECT_EQ(this->textOf(this->record(left)), QStringLiteral("Left alone"));
-    this->expectOneToOne();
-
-    prompts().clear();
-    ASSERT_EQ(this->run(), 0);
-    EXPECT_TRUE(prompts().messages().empty()) << prompts().shown().join('\n').toStdString();
 }
 
 // A listing cut in half after the server refused the token: no record goes,

@@ -2103,60 +2103,65 @@ TEST_F(SyncRun, ARuleRefusedForItsNumbersIsKeptAndNamed)
 // Both sides change a series between two runs: the diary its subject, the
 // other program its location and one moved occurrence. The diary's subject
 // wins and the location it wrote over is listed; the moved occurrence is
-// the other program's on both sides; a second run changes nothing.
+// the other program's on both sides, also in "Re-Sync Appointments Only"
+// (its replacement, read before the run took the move, is not sent back
+// over it); a second run changes nothing.
 TEST_F(SyncRun, ASeriesChangedOnBothSidesEndsEqualAndListsWhatWasDropped)
 {
-    Appointment series = add("Weekly meeting", fromYmd(2026, 4, 6), fromHms(9, 0), [](Appointment& a) {
-        a.FREQUENCY = 3;
-        a.WEEKFREQUENCY = 1;
-        a.WEEKDAYMASK = 2;
-        a.LOCATION = QStringLiteral("Room 1");
-    });
-    ASSERT_EQ(run(), 0);
-    series = *record(series.AppointmentId);
-    // A moved occurrence, seen on both sides.
-    ASSERT_EQ(call(*other, "GetItem", {"Appointment", series.OutlookEntryId}), "-1");
-    ASSERT_EQ(call(*other, "GetAppointmentInstance", {"13/04/2026 09:00"}), "-1");
-    call(*other, "SetAppointmentProperty", {"Start", "14/04/2026 15:00"});
-    ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
-    ASSERT_EQ(run(), 0);
-    ASSERT_EQ(exceptionRows().size(), 1u);
-    const int32_t replacement = exceptionRows()[0].EXCEPTIONAPPOINTMENTID;
+    for (const bool forced : {false, true}) {
+        SCOPED_TRACE(forced ? "Re-Sync" : "Synchronise");
+        const QString subject = forced ? QStringLiteral("Weekly review") : QStringLiteral("Weekly meeting");
+        Appointment series = add(subject, fromYmd(2026, 4, 6), fromHms(9, 0), [](Appointment& a) {
+            a.FREQUENCY = 3;
+            a.WEEKFREQUENCY = 1;
+            a.WEEKDAYMASK = 2;
+            a.LOCATION = QStringLiteral("Room 1");
+        });
+        ASSERT_EQ(run(), 0);
+        series = *record(series.AppointmentId);
+        // A moved occurrence, seen on both sides.
+        changeOccurrenceThere(series, "Start", "14/04/2026 15:00");
+        ASSERT_EQ(run(), 0);
+        std::vector<AptmntExc> rows = exceptionRows();
+        std::erase_if(rows, [&](const AptmntExc& x) { return x.APPOINTMENTID != series.AppointmentId; });
+        ASSERT_EQ(rows.size(), 1u);
+        const int32_t replacement = rows[0].EXCEPTIONAPPOINTMENTID;
 
-    series = *record(series.AppointmentId);
-    series.SUBJECT = QStringLiteral("Weekly meeting (clerks)");
-    ASSERT_TRUE(ctx.file<Appointment>().update(series).isOk());
-    ASSERT_EQ(call(*other, "GetItem", {"Appointment", series.OutlookEntryId}), "-1");
-    call(*other, "SetAppointmentProperty", {"Location", "Room 9"});
-    ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
-    ASSERT_EQ(call(*other, "GetItem", {"Appointment", series.OutlookEntryId}), "-1");
-    ASSERT_EQ(call(*other, "GetAppointmentInstance", {"14/04/2026 15:00"}), "-1");
-    call(*other, "SetAppointmentProperty", {"Start", "14/04/2026 16:30"});
-    ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
+        series = *record(series.AppointmentId);
+        series.SUBJECT = subject + QStringLiteral(" (clerks)");
+        ASSERT_TRUE(ctx.file<Appointment>().update(series).isOk());
+        ASSERT_EQ(call(*other, "GetItem", {"Appointment", series.OutlookEntryId}), "-1");
+        call(*other, "SetAppointmentProperty", {"Location", "Room 9"});
+        ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
+        ASSERT_EQ(call(*other, "GetItem", {"Appointment", series.OutlookEntryId}), "-1");
+        ASSERT_EQ(call(*other, "GetAppointmentInstance", {"14/04/2026 15:00"}), "-1");
+        call(*other, "SetAppointmentProperty", {"Start", "14/04/2026 16:30"});
+        ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
 
-    prompts().clear();
-    ASSERT_EQ(run(), 0);
-    const QStringList listed = prompts().shown().filter(QStringLiteral("Zarn's values were kept"));
-    ASSERT_EQ(listed.size(), 1) << prompts().shown().join('\n').toStdString();
-    EXPECT_TRUE(listed.front().contains(QStringLiteral("Location kept \"Room 1\", dropped \"Room 9\"")))
-        << listed.front().toStdString();
-    EXPECT_FALSE(listed.front().contains(QStringLiteral("Subject"))) << listed.front().toStdString();
-    EXPECT_EQ(otherProperty(series.OutlookEntryId, "Subject"), QStringLiteral("Weekly meeting (clerks)"));
-    EXPECT_EQ(otherProperty(series.OutlookEntryId, "Location"), QStringLiteral("Room 1"));
-    EXPECT_EQ(record(replacement)->APPOINTMENTDATE, fromYmd(2026, 4, 14));
-    EXPECT_EQ(record(replacement)->APPOINTMENTTIME, fromHms(16, 30));
-    expectOneToOne();
+        prompts().clear();
+        ASSERT_EQ(run(forced), 0);
+        const QStringList listed = prompts().shown().filter(QStringLiteral("Zarn's values were kept"));
+        ASSERT_EQ(listed.size(), 1) << prompts().shown().join('\n').toStdString();
+        EXPECT_TRUE(listed.front().contains(QStringLiteral("Location kept \"Room 1\", dropped \"Room 9\"")))
+            << listed.front().toStdString();
+        EXPECT_FALSE(listed.front().contains(QStringLiteral("Subject"))) << listed.front().toStdString();
+        EXPECT_EQ(otherProperty(series.OutlookEntryId, "Subject"), subject + QStringLiteral(" (clerks)"));
+        EXPECT_EQ(otherProperty(series.OutlookEntryId, "Location"), QStringLiteral("Room 1"));
+        EXPECT_EQ(record(replacement)->APPOINTMENTDATE, fromYmd(2026, 4, 14));
+        EXPECT_EQ(record(replacement)->APPOINTMENTTIME, fromHms(16, 30));
+        expectOneToOne();
 
-    // Nothing the run wrote or took counts as changed next time.
-    const std::vector<Appointment> before = records();
-    prompts().clear();
-    ASSERT_EQ(run(), 0);
-    EXPECT_TRUE(prompts().shown().isEmpty()) << prompts().shown().join('\n').toStdString();
-    const std::vector<Appointment> after = records();
-    ASSERT_EQ(after.size(), before.size());
-    for (size_t i = 0; i < after.size(); ++i)
-        EXPECT_EQ(after[i].TimeModified, before[i].TimeModified) << after[i].SUBJECT.toStdString();
-    expectOneToOne();
+        // Nothing the run wrote or took counts as changed next time.
+        const std::vector<Appointment> before = records();
+        prompts().clear();
+        ASSERT_EQ(run(), 0);
+        EXPECT_TRUE(prompts().shown().isEmpty()) << prompts().shown().join('\n').toStdString();
+        const std::vector<Appointment> after = records();
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t i = 0; i < after.size(); ++i)
+            EXPECT_EQ(after[i].TimeModified, before[i].TimeModified) << after[i].SUBJECT.toStdString();
+        expectOneToOne();
+    }
 }
 
 // A description longer than the Diary keeps, with characters of two UTF-16
@@ -2256,41 +2261,6 @@ TEST_F(SyncRun, AForcedRunTakesOrNamesThePhonesChangesAndSendsTheRestAgain)
     prompts().clear();
     ASSERT_EQ(run(), 0);
     EXPECT_TRUE(prompts().messages().empty()) << prompts().shown().join('\n').toStdString();
-    expectOneToOne();
-}
-
-// As above, with "Re-Sync Appointments Only" meeting a series changed on
-// both sides and its occurrence moved again on the phone: the series goes as
-// the diary has it, the phone's Location named, and the occurrence's
-// replacement takes the phone's move, never sent back over it as it was.
-TEST_F(SyncRun, AForcedRunOverASeriesChangedOnBothSidesKeepsThePhonesMovedOccurrence)
-{
-    Appointment series = sentWeekly(QStringLiteral("Weekly meeting"));
-    changeOccurrenceThere(series, "Start", "14/04/2026 15:00");
-    ASSERT_EQ(run(), 0);
-    ASSERT_EQ(exceptionRows().size(), 1u);
-    const int32_t replacement = exceptionRows()[0].EXCEPTIONAPPOINTMENTID;
-
-    series = *record(series.AppointmentId);
-    series.SUBJECT = QStringLiteral("Weekly meeting (clerks)");
-    ASSERT_TRUE(ctx.file<Appointment>().update(series).isOk());
-    ASSERT_EQ(call(*other, "GetItem", {"Appointment", series.OutlookEntryId}), "-1");
-    call(*other, "SetAppointmentProperty", {"Location", "Room 9"});
-    ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
-    ASSERT_EQ(call(*other, "GetItem", {"Appointment", series.OutlookEntryId}), "-1");
-    ASSERT_EQ(call(*other, "GetAppointmentInstance", {"14/04/2026 15:00"}), "-1");
-    call(*other, "SetAppointmentProperty", {"Start", "14/04/2026 16:30"});
-    ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
-
-    prompts().clear();
-    ASSERT_EQ(run(true), 0);
-    const QStringList listed = prompts().shown().filter(QStringLiteral("Zarn's values were kept"));
-    ASSERT_EQ(listed.size(), 1) << prompts().shown().join('\n').toStdString();
-    EXPECT_TRUE(listed.front().contains(QStringLiteral("Location kept \"\", dropped \"Room 9\"")))
-        << listed.front().toStdString();
-    EXPECT_EQ(otherProperty(series.OutlookEntryId, "Subject"), QStringLiteral("Weekly meeting (clerks)"));
-    EXPECT_EQ(std::pair(record(replacement)->APPOINTMENTDATE, record(replacement)->APPOINTMENTTIME),
-              std::pair(fromYmd(2026, 4, 14), fromHms(16, 30)));
     expectOneToOne();
 }
 
