@@ -582,6 +582,17 @@ void AppointmentSyncClass::SyncModified()
         fileFailed(s);
         return;
     }
+    // A forced run reads every record before this pass takes a series'
+    // changes into its occurrences: a copy written since (by that, or by a
+    // user) is not sent over what the record now holds.
+    const auto asRead = [this](const Appointment& a) {
+        std::optional<Appointment> now;
+        if (Status s = context().file<Appointment>().fetch(now, Appointment::AppointmentKey, {a.AppointmentId}); !s) {
+            fileFailed(s);
+            return false;
+        }
+        return now && now->DateModified == a.DateModified && now->TimeModified == a.TimeModified;
+    };
     for (Appointment& a : records) {
         if (writesRefused())
             return;
@@ -592,13 +603,17 @@ void AppointmentSyncClass::SyncModified()
         // appointment has a mark of its own.
         const QString stamp = stampText(a.DateModified, a.TimeModified);
         const Mark mark = x ? Mark{} : markOf(a.OutlookEntryId);
-        if (!x && agreed(mark, stamp))
-            continue; // its item holds these values: a later change there comes to it
+        // Its item holds these values: a later change there comes to it.
+        const bool held = (!x && agreed(mark, stamp)) || !changedHere(a.DateModified, a.TimeModified);
+        if (held && (!forced() || !asRead(a)))
+            continue;
         SetStatus(2, QStringLiteral("Updating ") + RecordDescription(a));
         const int failed = failures();
         const int found = GetItemAt(a.OutlookEntryId, x ? x->ExceptionDate : 0, x ? x->APPOINTMENTID : 0);
         if (failures() != failed)
             continue; // the server did not answer: the record is sent next run
+        if (found == 0 && !sends(held))
+            continue;
         // An item changed there too: after the save its series' occurrences
         // (or, for an occurrence, the series) are read back where the diary
         // did not change them.

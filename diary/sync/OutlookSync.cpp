@@ -61,6 +61,8 @@ QString OutlookSyncClass::call(const QString& member, const QStringList& args)
 namespace {
 // The control's error for an address reserved for a new item that another program's item took.
 constexpr int kAddressTaken = 1409;
+// The control's error for a request whose answer never came.
+constexpr int kNoAnswer = 1408;
 
 bool isTrue(const QString& answer)
 {
@@ -320,7 +322,8 @@ QString OutlookSyncClass::fitted(const QString& value, int size, const QString& 
 
 void OutlookSyncClass::noteRefused(const QString& item)
 {
-    m_refused.push_back(Refused{item.trimmed(), GetLastErrorNumber(), GetLastErrorDescription()});
+    const int error = GetLastErrorNumber();
+    m_refused.push_back(Refused{item.trimmed(), error, GetLastErrorDescription(), error != kNoAnswer});
 }
 
 void OutlookSyncClass::resetNotes()

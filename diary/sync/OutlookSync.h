@@ -145,11 +145,13 @@ public:
         int kept = 0;
     };
     const std::vector<Shortened>& shortened() const { return m_shortened; }
-    // A write the server refused: the item, the status and what the store said.
+    // A write the server refused: the item, the status and what the store
+    // said. One whose answer never came is not known to be refused.
     struct Refused {
         QString item;
         int status = 0;
         QString why;
+        bool answered = true;
     };
     // Notes the last failed save or delete, of `item`.
     void noteRefused(const QString& item);

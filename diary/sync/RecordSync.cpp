@@ -35,7 +35,7 @@ void RecordSyncBase::SetStatus(int line, const QString& text)
 
 int RecordSyncBase::ConfirmFirstSync()
 {
-    if (PreviousSyncDate != 0 && PreviousSyncTime != 0)
+    if (m_forced || (PreviousSyncDate != 0 && PreviousSyncTime != 0))
         return 0;
     const QString kind = itemType();
     QString text = QStringLiteral("It appears that this is the first time you have synchronised ") + kind
@@ -61,9 +61,12 @@ int RecordSyncBase::ConfirmFirstSync()
 
 int RecordSyncBase::Resynchronise()
 {
-    PreviousSyncDate = -1;
-    PreviousSyncTime = -1;
-    return Synchronise(false);
+    // The last completed run's stamp stays what either side's changes are
+    // judged by: only what is read, and what is sent again, differ.
+    m_forced = true;
+    const int result = Synchronise(false);
+    m_forced = false;
+    return result;
 }
 
 int RecordSyncBase::Synchronise(bool hidden)
@@ -147,6 +150,8 @@ QString RecordSyncBase::timeWindow() const
 
 Filter RecordSyncBase::changedSince(const QString& dateField, const QString& timeField) const
 {
+    if (m_forced)
+        return {};
     return Filter::gt(dateField, PreviousSyncDate)
            || (Filter::eq(dateField, PreviousSyncDate) && Filter::gt(timeField, PreviousSyncTime));
 }
@@ -208,7 +213,8 @@ void RecordSyncBase::forEachStoreChange(bool deleted, const std::function<void(c
     SetStatus(1, (deleted ? QStringLiteral("Synchronising Deleted Outlook ")
                           : QStringLiteral("Synchronising Updated Outlook "))
                      + itemType() + QStringLiteral("s"));
-    if (InitItems(deleted, timeWindow()) != 0 || GetFirstItem() != 0)
+    // A forced run visits every item.
+    if (InitItems(deleted, m_forced ? QString() : timeWindow()) != 0 || GetFirstItem() != 0)
         return;
     if (!deleted) {
         // An item whose deletion waits for the server is deleted in Zarn:
@@ -307,7 +313,7 @@ RecordSyncBase::Update RecordSyncBase::itemForUpdate(int found, const QString& e
             return Update::Send;
         // The save whose answer was lost arrived: the reservation has served.
         SetItemStamp(entryId, mark.stamp);
-        return PreviousSyncDate > 0 && mark.stamp == stamp ? Update::Skip : Update::Send;
+        return !m_forced && PreviousSyncDate > 0 && mark.stamp == stamp ? Update::Skip : Update::Send;
     }
     if (found == 4)
         return Update::NewAddress; // another program's item keeps the reserved address
@@ -352,12 +358,17 @@ void RecordSyncBase::tellShortened()
 
 void RecordSyncBase::tellRefused()
 {
-    QStringList lines;
+    QStringList lines, unanswered;
     for (const Refused& r : refused())
-        lines << QStringLiteral("%1: %2").arg(r.item, r.why);
+        (r.answered ? lines : unanswered) << QStringLiteral("%1: %2").arg(r.item, r.why);
     tellLines(QStringLiteral("The server refused these changes. Zarn keeps them and sends them again at the next "
                              "synchronisation:"),
               lines, Icon::Exclamation);
+    // Such a change may have arrived: the next run finds it done, or sends it again.
+    tellLines(QStringLiteral("The server's answer to these changes was lost, so whether it took them is not known. "
+                             "Zarn keeps them, and the next synchronisation sends again each one the server did "
+                             "not take:"),
+              unanswered, Icon::Exclamation);
 }
 
 void RecordSyncBase::tellLines(const QString& intro, const QStringList& lines, Icon icon)

@@ -40,7 +40,9 @@ public:
     // One run: 5 when the store could not be reached, else 0 (also when the
     // first-run question is declined). `hidden` only hides the progress.
     int Synchronise(bool hidden = false);
-    // A full run: every record and item, no question.
+    // A full run: every record and item, no question. It compares as any
+    // run does, by the last completed run's stamp and the versions agreed,
+    // and sends again each record whose item did not change since.
     int Resynchronise();
 
     using StatusLine = std::function<void(int line, const QString& text)>;
@@ -58,7 +60,7 @@ public:
     };
     void setRights(Rights r) { m_rights = r; }
 
-    // The start of the last completed run (0, 0 before the first; -1, -1 forced).
+    // The start of the last completed run (0, 0 before the first).
     int32_t PreviousSyncDate = 0;
     int32_t PreviousSyncTime = 0;
     int32_t CurrentSyncDate = 0;
@@ -74,10 +76,12 @@ public:
 protected:
     void SetStatus(int line, const QString& text);
     int ConfirmFirstSync();
+    // A forced run (Resynchronise) is under way.
+    bool forced() const { return m_forced; }
     // The store's condition for items changed since the previous run.
     QString timeWindow() const;
     // The records modified since the previous run began, by the fields
-    // holding their modified date and time.
+    // holding their modified date and time (every record in a forced run).
     Filter changedSince(const QString& dateField = QStringLiteral("ModifiedDate"),
                         const QString& timeField = QStringLiteral("ModifiedTime")) const;
     const Rights& rights() const { return m_rights; }
@@ -145,13 +149,19 @@ protected:
     };
     Mark markOf(const QString& entryId) { return Mark{ReservedItem(entryId), ItemStamp(entryId)}; }
     // Whether a record (its stamp `stamp`) has nothing to send: its item
-    // holds its values as of that stamp. A forced run sends every record.
+    // holds its values as of that stamp.
     bool agreed(const Mark& mark, const QString& stamp) const
     {
         return PreviousSyncDate > 0 && !mark.reserved && mark.stamp == stamp;
     }
+    // Whether the run sends a record, its item current: one with a change
+    // made here (not `held`) always; one with nothing to send only in a
+    // forced run, and only while its item did not change on the store since
+    // the two last agreed. Such a change is taken by the pass that reads the
+    // store, as in any run.
+    bool sends(bool held) { return !held || (m_forced && !changedThere()); }
     // Whether a record stamped `date`, `time` changed after the previous
-    // run began (every record in a first or forced run).
+    // run began (every record in a first run).
     bool changedHere(int32_t date, int32_t time) const
     {
         return PreviousSyncDate <= 0 || date > PreviousSyncDate
@@ -299,6 +309,7 @@ private:
     void tellLines(const QString& intro, const QStringList& lines, Icon icon);
 
     QString m_stampName;
+    bool m_forced = false;
     int m_fileFailures = 0;
     int m_heldBack = 0; // removals left for the user to confirm, passes stopped
     bool m_writesRefused = false;
@@ -414,13 +425,18 @@ protected:
             const QString id = r.*m_fields.entryId;
             const QString stamp = stampText(r.*m_fields.modifiedDate, r.*m_fields.modifiedTime);
             const Mark mark = markOf(id);
-            if (agreed(mark, stamp))
-                continue; // its item holds these values: a later change there comes to it
+            // Its item holds these values: a later change there comes to it.
+            const bool held =
+                agreed(mark, stamp) || !changedHere(r.*m_fields.modifiedDate, r.*m_fields.modifiedTime);
+            if (held && !forced())
+                continue;
             SetStatus(2, QStringLiteral("Updating ") + RecordDescription(r));
             const int failed = failures();
             const int found = GetItem(id);
             if (failures() != failed)
                 continue; // the server did not answer: the record is sent next run
+            if (found == 0 && !sends(held))
+                continue;
             const auto again = readAgain<R>(m_fields.order, r.*m_fields.code);
             const Update step = itemForUpdate(found, id, mark, stamp, RecordDescription(r));
             if (step == Update::Stop)

@@ -176,6 +176,10 @@ QString serverWords(const QByteArray& body)
 
 [[noreturn]] void fail(const HttpReply& r, const QByteArray& method, const QString& what)
 {
+    if (r.status == 0 && r.sent)
+        throw Failure{kErrorNoAnswer, QStringLiteral("The server's answer to %1 %2 never came (%3).")
+                                          .arg(QString::fromLatin1(method), what, r.error)
+                                          .toStdString()};
     if (r.status == 0)
         throw Failure{kErrorOfficeCall,
                       QStringLiteral("The server could not be reached: %1").arg(r.error).toStdString()};

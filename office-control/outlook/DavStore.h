@@ -37,6 +37,9 @@ namespace zarn::office::outlook {
 // The control's error when the address reserved for a new item holds an
 // item of another program's.
 constexpr int32_t kErrorAddressTaken = 1409;
+// The control's error when a request went out and its answer never came:
+// whether the server acted on it is not known.
+constexpr int32_t kErrorNoAnswer = 1408;
 
 struct DavAccount {
     QString address; // the server's address, e.g. https://dav.example.org/

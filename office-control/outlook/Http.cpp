@@ -221,6 +221,8 @@ HttpReply Http::perform(const QByteArray& method, const QByteArray& url, bool lo
     if (rc != CURLE_OK) {
         reply.status = 0;
         reply.error = QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(rc));
+        long issued = 0;
+        reply.sent = curl_easy_getinfo(c, CURLINFO_REQUEST_SIZE, &issued) == CURLE_OK && issued > 0;
         return reply;
     }
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply.status);

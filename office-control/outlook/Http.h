@@ -13,6 +13,7 @@ namespace zarn::office::outlook {
 
 struct HttpReply {
     long status = 0; // 0: no answer (transport error in error)
+    bool sent = false; // with no answer: the request went out, so the server may have acted on it
     QByteArray body;
     QByteArray etag;     // as sent, quotes included
     QByteArray location; // of a 201 or a redirect

@@ -57,15 +57,27 @@ struct ContactKind {
         c.Phone = QStringLiteral("02 9555 0101");
         return c;
     }
-    // Values the server keeps in its own forms: line breaks, trailing blanks.
+    // Values the server keeps in its own forms: line breaks, trailing
+    // blanks, and a postal address equal to the street with "The Street
+    // Address is the Postal Address" unticked (the server has no such box).
     static void inServerForms(Contact& c)
     {
         c.Mobile = QStringLiteral("0412 555 030 ");
         c.Notes = QStringLiteral("Prefers e-mail.\r\nNo calls after six. ");
+        c.Address1 = c.PostalAddress1 = QStringLiteral("12 Quay Street");
+        c.Suburb = c.POSTALSUBURB = QStringLiteral("Sydney");
+        c.SAMEASSTREET = 0;
+    }
+    // Trailing blanks go around the engine, as an older program left them.
+    static void writeAsOlderProgram(const QString& dataFile, const Contact& c, int32_t code)
+    {
+        zarn::test::writeAsOlderProgram(dataFile, "UPDATE Firm SET Mobile=?1, Notes=?2 WHERE ContactCode=?3",
+                                        {c.Mobile, c.Notes}, code);
     }
     static bool sameForms(const Contact& x, const Contact& y)
     {
-        return std::tie(x.ContactName, x.Mobile, x.Notes) == std::tie(y.ContactName, y.Mobile, y.Notes);
+        return std::tie(x.ContactName, x.Mobile, x.Notes, x.SAMEASSTREET)
+               == std::tie(y.ContactName, y.Mobile, y.Notes, y.SAMEASSTREET);
     }
 };
 
@@ -91,6 +103,11 @@ struct TaskKind {
     {
         t.Description += QStringLiteral("\r\nWith the bundle. ");
         t.TEMPLATE = QStringLiteral("Letter of an older program"); // kept with no operation
+    }
+    static void writeAsOlderProgram(const QString& dataFile, const Tasks& t, int32_t code)
+    {
+        zarn::test::writeAsOlderProgram(dataFile, "UPDATE Tasks SET Description=?1 WHERE TaskCode=?2",
+                                        {t.Description}, code);
     }
     static bool sameForms(const Tasks& x, const Tasks& y)
     {
@@ -295,33 +312,64 @@ TYPED_TEST(TwoWay, TheFirstRunAsksThenBothSidesMeetAndASecondRunWritesNothing)
     EXPECT_TRUE(prompts().messages().size() == 2u) << prompts().shown().join('\n').toStdString();
 }
 
+// In a run, and in "Re-Sync", which compares as any run does and sends again
+// what the phone left: changes cross both ways, and where both changed the
+// program's version goes and the phone's is named.
 TYPED_TEST(TwoWay, ChangesCrossBothWaysAndTheProgramWinsWhereBothChanged)
 {
-    const auto here = this->add(QStringLiteral("Changed here"));
-    const auto there = this->add(QStringLiteral("Changed there"));
-    const auto both = this->add(QStringLiteral("Changed on both sides"));
-    ASSERT_EQ(this->run(), 0);
-    const QString thereId = this->record(there).OutlookEntryId;
-    const QString bothId = this->record(both).OutlookEntryId;
+    zarn::test::CuttingProxy proxy(this->server->port());
+    this->repoint(*this->program, proxy.url(), QStringLiteral("mirror-proxy"));
+    for (const bool forced : {false, true}) {
+        SCOPED_TRACE(forced ? "Re-Sync" : "Synchronise");
+        const QString tag = forced ? QStringLiteral(" (re-sync)") : QString();
+        const auto here = this->add(QStringLiteral("Changed here") + tag);
+        const auto there = this->add(QStringLiteral("Changed there") + tag);
+        const auto both = this->add(QStringLiteral("Changed on both sides") + tag);
+        const auto left = this->add(QStringLiteral("Left alone") + tag);
+        ASSERT_EQ(this->run(), 0);
+        const QString thereId = this->record(there).OutlookEntryId;
+        const QString bothId = this->record(both).OutlookEntryId;
 
-    this->change(here, QStringLiteral("Changed here, again"));
-    this->otherSet(this->kind, thereId, {{this->textName, QStringLiteral("Changed there, again")}});
-    this->otherSet(this->kind, bothId, {{this->textName, QStringLiteral("Their version")}});
-    this->change(both, QStringLiteral("Our version"));
-    prompts().clear();
-    ASSERT_EQ(this->run(), 0);
-    // What the program's version wrote over is listed, and only that.
-    const QStringList listed = prompts().shown().filter(QStringLiteral("Zarn's values were kept"));
-    ASSERT_EQ(listed.size(), 1) << prompts().shown().join('\n').toStdString();
-    EXPECT_TRUE(listed.front().contains(
-        QStringLiteral("%1 kept \"Our version\", dropped \"Their version\"").arg(this->textName)))
-        << listed.front().toStdString();
-    EXPECT_FALSE(listed.front().contains(QStringLiteral("again"))) << listed.front().toStdString();
+        this->change(here, QStringLiteral("Changed here, again") + tag);
+        this->otherSet(this->kind, thereId, {{this->textName, QStringLiteral("Changed there, again") + tag}});
+        this->otherSet(this->kind, bothId, {{this->textName, QStringLiteral("Their version") + tag}});
+        this->change(both, QStringLiteral("Our version") + tag);
+        QStringList sent; // the bodies of the run's saves
+        proxy.setRule([&sent](const zarn::test::CuttingProxy::Request& r) {
+            if (r.put())
+                sent << QString::fromUtf8(r.body);
+            return zarn::test::CuttingProxy::Spoil::None;
+        });
+        prompts().clear();
+        if (forced) {
+            typename TestFixture::Sync sync(this->ctx, *this->program);
+            ASSERT_TRUE(sync.Init());
+            ASSERT_EQ(sync.Resynchronise(), 0);
+        } else {
+            ASSERT_EQ(this->run(), 0);
+        }
+        proxy.setRule({});
+        // What the program's version wrote over is listed, and only that.
+        const QStringList listed = prompts().shown().filter(QStringLiteral("Zarn's values were kept"));
+        ASSERT_EQ(listed.size(), 1) << prompts().shown().join('\n').toStdString();
+        EXPECT_TRUE(listed.front().contains(QStringLiteral("%1 kept \"Our version%2\", dropped \"Their version%2\"")
+                                                .arg(this->textName, tag)))
+            << listed.front().toStdString();
+        EXPECT_FALSE(listed.front().contains(QStringLiteral("again"))) << listed.front().toStdString();
 
-    EXPECT_EQ(this->textOf(this->record(here)), QStringLiteral("Changed here, again"));
-    EXPECT_EQ(this->textOf(this->record(there)), QStringLiteral("Changed there, again"));
-    EXPECT_EQ(this->textOf(this->record(both)), QStringLiteral("Our version"));
-    this->expectOneToOne();
+        EXPECT_EQ(this->textOf(this->record(here)), QStringLiteral("Changed here, again") + tag);
+        EXPECT_EQ(this->textOf(this->record(there)), QStringLiteral("Changed there, again") + tag);
+        EXPECT_EQ(this->textOf(this->record(both)), QStringLiteral("Our version") + tag);
+        EXPECT_EQ(this->textOf(this->record(left)), QStringLiteral("Left alone") + tag);
+        // Only a forced run sends again what neither side changed.
+        EXPECT_EQ(sent.filter(QStringLiteral("Left alone") + tag).size(), forced ? 1 : 0)
+            << sent.join('\n').toStdString();
+        this->expectOneToOne();
+
+        prompts().clear();
+        ASSERT_EQ(this->run(), 0);
+        EXPECT_TRUE(prompts().messages().empty()) << prompts().shown().join('\n').toStdString();
+    }
 }
 
 // Records another station sent, which the server keeps in its own forms
@@ -332,7 +380,11 @@ TYPED_TEST(TwoWay, ReceivingRecordsInTheServersFormsWritesNothing)
     ASSERT_EQ(this->run(), 0); // the first run's question, before the case
     const auto made = this->add(QStringLiteral("Ada Brennan"), TypeParam::inServerForms);
     ASSERT_EQ(this->run(), 0);
+    auto given = TypeParam::make(this->ctx, QStringLiteral("Ada Brennan"));
+    TypeParam::inServerForms(given);
+    TypeParam::writeAsOlderProgram(this->file.path(), given, TypeParam::code(made));
     const auto sentByA = this->record(made);
+    ASSERT_TRUE(TypeParam::sameForms(sentByA, given)); // held as the older program left it
 
     ThreadContext stationB(this->file.path());
     const std::unique_ptr<Object> storeB = this->station(QStringLiteral("mirror-b"));
@@ -1339,8 +1391,8 @@ TEST_F(RecordSyncFixture, TheToolboxSynchronisesContactsAndTasksOnTheWorker)
     EXPECT_EQ(otherGet("Contact", contactId, "FullName"), QStringLiteral("Ada Brennan"));
     EXPECT_EQ(otherGet("Task", taskId, "Subject"), QStringLiteral("General Task : Brief counsel"));
 
-    // "Re-Sync": no question, and every record is sent again, also over a
-    // change made there.
+    // "Re-Sync": no question, and a change made there since the two agreed
+    // comes in, as in any run.
     prompts().clear();
     shown.clear();
     otherSet("Task", taskId, {{"Body", "Brief counsel on quantum"}});
@@ -1348,7 +1400,8 @@ TEST_F(RecordSyncFixture, TheToolboxSynchronisesContactsAndTasksOnTheWorker)
     s.worker().waitIdle();
     EXPECT_TRUE(prompts().messages().empty()) << prompts().shown().join('\n').toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("Synchronising Updated Outlook Tasks"))) << shown.join('|').toStdString();
-    EXPECT_EQ(otherGet("Task", taskId, "Body"), QStringLiteral("Brief counsel"));
+    EXPECT_EQ(one<Tasks>(Tasks::TaskKey, t.TaskCode).Description, QStringLiteral("Brief counsel on quantum"));
+    EXPECT_EQ(otherGet("Task", taskId, "Body"), QStringLiteral("Brief counsel on quantum"));
 
     setPracticeSession({});
 }

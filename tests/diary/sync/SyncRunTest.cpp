@@ -1674,6 +1674,20 @@ TEST_F(SyncRun, ReceivingAppointmentsThatAgreeWithTheirRecordsWritesNothing)
                 c.more(a);
         }));
     ASSERT_EQ(run(), 0);
+    // Trailing blanks, which the engine no longer writes, are put back as
+    // an older program left them.
+    for (size_t i = 0; i < made.size(); ++i) {
+        Appointment given = made[i];
+        given.SUBJECT = QString::fromLatin1(cases[i].subject);
+        if (cases[i].more)
+            cases[i].more(given);
+        zarn::test::writeAsOlderProgram(file.path(),
+                                        "UPDATE Appointment SET SUBJECT=?1, LOCATION=?2, Note=?3 WHERE AppointmentId=?4",
+                                        {given.SUBJECT, given.LOCATION, given.Note}, given.AppointmentId);
+        const Appointment held = *record(given.AppointmentId);
+        ASSERT_EQ(std::tuple(held.SUBJECT, held.LOCATION, held.Note),
+                  std::tuple(given.SUBJECT, given.LOCATION, given.Note));
+    }
     std::vector<Appointment> sentByA;
     for (const Appointment& a : made)
         sentByA.push_back(*record(a.AppointmentId));
@@ -2089,60 +2103,65 @@ TEST_F(SyncRun, ARuleRefusedForItsNumbersIsKeptAndNamed)
 // Both sides change a series between two runs: the diary its subject, the
 // other program its location and one moved occurrence. The diary's subject
 // wins and the location it wrote over is listed; the moved occurrence is
-// the other program's on both sides; a second run changes nothing.
+// the other program's on both sides, also in "Re-Sync Appointments Only"
+// (its replacement, read before the run took the move, is not sent back
+// over it); a second run changes nothing.
 TEST_F(SyncRun, ASeriesChangedOnBothSidesEndsEqualAndListsWhatWasDropped)
 {
-    Appointment series = add("Weekly meeting", fromYmd(2026, 4, 6), fromHms(9, 0), [](Appointment& a) {
-        a.FREQUENCY = 3;
-        a.WEEKFREQUENCY = 1;
-        a.WEEKDAYMASK = 2;
-        a.LOCATION = QStringLiteral("Room 1");
-    });
-    ASSERT_EQ(run(), 0);
-    series = *record(series.AppointmentId);
-    // A moved occurrence, seen on both sides.
-    ASSERT_EQ(call(*other, "GetItem", {"Appointment", series.OutlookEntryId}), "-1");
-    ASSERT_EQ(call(*other, "GetAppointmentInstance", {"13/04/2026 09:00"}), "-1");
-    call(*other, "SetAppointmentProperty", {"Start", "14/04/2026 15:00"});
-    ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
-    ASSERT_EQ(run(), 0);
-    ASSERT_EQ(exceptionRows().size(), 1u);
-    const int32_t replacement = exceptionRows()[0].EXCEPTIONAPPOINTMENTID;
+    for (const bool forced : {false, true}) {
+        SCOPED_TRACE(forced ? "Re-Sync" : "Synchronise");
+        const QString subject = forced ? QStringLiteral("Weekly review") : QStringLiteral("Weekly meeting");
+        Appointment series = add(subject, fromYmd(2026, 4, 6), fromHms(9, 0), [](Appointment& a) {
+            a.FREQUENCY = 3;
+            a.WEEKFREQUENCY = 1;
+            a.WEEKDAYMASK = 2;
+            a.LOCATION = QStringLiteral("Room 1");
+        });
+        ASSERT_EQ(run(), 0);
+        series = *record(series.AppointmentId);
+        // A moved occurrence, seen on both sides.
+        changeOccurrenceThere(series, "Start", "14/04/2026 15:00");
+        ASSERT_EQ(run(), 0);
+        std::vector<AptmntExc> rows = exceptionRows();
+        std::erase_if(rows, [&](const AptmntExc& x) { return x.APPOINTMENTID != series.AppointmentId; });
+        ASSERT_EQ(rows.size(), 1u);
+        const int32_t replacement = rows[0].EXCEPTIONAPPOINTMENTID;
 
-    series = *record(series.AppointmentId);
-    series.SUBJECT = QStringLiteral("Weekly meeting (clerks)");
-    ASSERT_TRUE(ctx.file<Appointment>().update(series).isOk());
-    ASSERT_EQ(call(*other, "GetItem", {"Appointment", series.OutlookEntryId}), "-1");
-    call(*other, "SetAppointmentProperty", {"Location", "Room 9"});
-    ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
-    ASSERT_EQ(call(*other, "GetItem", {"Appointment", series.OutlookEntryId}), "-1");
-    ASSERT_EQ(call(*other, "GetAppointmentInstance", {"14/04/2026 15:00"}), "-1");
-    call(*other, "SetAppointmentProperty", {"Start", "14/04/2026 16:30"});
-    ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
+        series = *record(series.AppointmentId);
+        series.SUBJECT = subject + QStringLiteral(" (clerks)");
+        ASSERT_TRUE(ctx.file<Appointment>().update(series).isOk());
+        ASSERT_EQ(call(*other, "GetItem", {"Appointment", series.OutlookEntryId}), "-1");
+        call(*other, "SetAppointmentProperty", {"Location", "Room 9"});
+        ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
+        ASSERT_EQ(call(*other, "GetItem", {"Appointment", series.OutlookEntryId}), "-1");
+        ASSERT_EQ(call(*other, "GetAppointmentInstance", {"14/04/2026 15:00"}), "-1");
+        call(*other, "SetAppointmentProperty", {"Start", "14/04/2026 16:30"});
+        ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
 
-    prompts().clear();
-    ASSERT_EQ(run(), 0);
-    const QStringList listed = prompts().shown().filter(QStringLiteral("Zarn's values were kept"));
-    ASSERT_EQ(listed.size(), 1) << prompts().shown().join('\n').toStdString();
-    EXPECT_TRUE(listed.front().contains(QStringLiteral("Location kept \"Room 1\", dropped \"Room 9\"")))
-        << listed.front().toStdString();
-    EXPECT_FALSE(listed.front().contains(QStringLiteral("Subject"))) << listed.front().toStdString();
-    EXPECT_EQ(otherProperty(series.OutlookEntryId, "Subject"), QStringLiteral("Weekly meeting (clerks)"));
-    EXPECT_EQ(otherProperty(series.OutlookEntryId, "Location"), QStringLiteral("Room 1"));
-    EXPECT_EQ(record(replacement)->APPOINTMENTDATE, fromYmd(2026, 4, 14));
-    EXPECT_EQ(record(replacement)->APPOINTMENTTIME, fromHms(16, 30));
-    expectOneToOne();
+        prompts().clear();
+        ASSERT_EQ(run(forced), 0);
+        const QStringList listed = prompts().shown().filter(QStringLiteral("Zarn's values were kept"));
+        ASSERT_EQ(listed.size(), 1) << prompts().shown().join('\n').toStdString();
+        EXPECT_TRUE(listed.front().contains(QStringLiteral("Location kept \"Room 1\", dropped \"Room 9\"")))
+            << listed.front().toStdString();
+        EXPECT_FALSE(listed.front().contains(QStringLiteral("Subject"))) << listed.front().toStdString();
+        EXPECT_EQ(otherProperty(series.OutlookEntryId, "Subject"), subject + QStringLiteral(" (clerks)"));
+        EXPECT_EQ(otherProperty(series.OutlookEntryId, "Location"), QStringLiteral("Room 1"));
+        EXPECT_EQ(record(replacement)->APPOINTMENTDATE, fromYmd(2026, 4, 14));
+        EXPECT_EQ(record(replacement)->APPOINTMENTTIME, fromHms(16, 30));
+        expectOneToOne();
 
-    // Nothing the run wrote or took counts as changed next time.
-    const std::vector<Appointment> before = records();
-    prompts().clear();
-    ASSERT_EQ(run(), 0);
-    EXPECT_TRUE(prompts().shown().isEmpty()) << prompts().shown().join('\n').toStdString();
-    const std::vector<Appointment> after = records();
-    ASSERT_EQ(after.size(), before.size());
-    for (size_t i = 0; i < after.size(); ++i)
-        EXPECT_EQ(after[i].TimeModified, before[i].TimeModified) << after[i].SUBJECT.toStdString();
-    expectOneToOne();
+        // Nothing the run wrote or took counts as changed next time.
+        const std::vector<Appointment> before = records();
+        prompts().clear();
+        ASSERT_EQ(run(), 0);
+        EXPECT_TRUE(prompts().shown().isEmpty()) << prompts().shown().join('\n').toStdString();
+        const std::vector<Appointment> after = records();
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t i = 0; i < after.size(); ++i)
+            EXPECT_EQ(after[i].TimeModified, before[i].TimeModified) << after[i].SUBJECT.toStdString();
+        expectOneToOne();
+    }
 }
 
 // A description longer than the Diary keeps, with characters of two UTF-16
@@ -2174,6 +2193,129 @@ TEST_F(SyncRun, ALongDescriptionIsCutInCharactersAndStaysWholeOnTheServer)
     ASSERT_EQ(run(), 0);
     EXPECT_EQ(otherProperty(id, "Location"), QStringLiteral("Room 4"));
     EXPECT_EQ(otherProperty(id, "Body"), body);
+}
+
+// The phone changes appointments after they last agreed, and then comes
+// "Re-Sync Appointments Only". It compares as any run does: the phone's
+// Location comes in and the subject whose matter it took out is sent back
+// and named; where the diary changed the appointment too, the diary's values
+// go and the phone's are named. An appointment the phone left is sent again.
+TEST_F(SyncRun, AForcedRunTakesOrNamesThePhonesChangesAndSendsTheRestAgain)
+{
+    CuttingProxy proxy(server->port());
+    repoint(*program, proxy.url(), QStringLiteral("mirror-proxy"));
+    ASSERT_EQ(run(), 0); // the first run's question, before the case
+    Matter m = ctx.file<Matter>().prime();
+    m.ShortName = QStringLiteral("QUILL V STROUD");
+    ASSERT_TRUE(ctx.file<Matter>().insert(m).isOk());
+    const Appointment phone = add(QStringLiteral("Hearing P"), fromYmd(2026, 7, 6), fromHms(10, 0), [&](Appointment& a) {
+        a.JOBCODE = m.JobCode;
+        a.CATEGORY = QStringLiteral("Billable");
+    });
+    const Appointment both = add(QStringLiteral("Conference"), fromYmd(2026, 7, 7), fromHms(10, 0));
+    const Appointment left = add(QStringLiteral("Callover"), fromYmd(2026, 7, 8), fromHms(10, 0));
+    ASSERT_EQ(run(), 0);
+    const QString phoneId = record(phone.AppointmentId)->OutlookEntryId;
+    const QString bothId = record(both.AppointmentId)->OutlookEntryId;
+    ASSERT_EQ(call(*other, "GetItem", {"Appointment", phoneId}), "-1");
+    call(*other, "SetAppointmentProperty", {"Subject", "Hearing P"});
+    call(*other, "SetAppointmentProperty", {"Location", "Phone's court"});
+    ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
+    ASSERT_EQ(call(*other, "GetItem", {"Appointment", bothId}), "-1");
+    call(*other, "SetAppointmentProperty", {"Location", "Phone's room"});
+    ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
+    Appointment here = *record(both.AppointmentId);
+    here.Note = QStringLiteral("Bring the brief");
+    ASSERT_TRUE(ctx.file<Appointment>().update(here).isOk());
+
+    QStringList sent; // the bodies of the forced run's saves
+    proxy.setRule([&sent](const SpoilRequest& r) {
+        if (r.put())
+            sent << QString::fromUtf8(r.body);
+        return Spoil::None;
+    });
+    prompts().clear();
+    ASSERT_EQ(run(true), 0);
+    proxy.setRule({});
+
+    const Appointment taken = *record(phone.AppointmentId);
+    EXPECT_EQ(std::tuple(taken.JOBCODE, taken.SUBJECT, taken.LOCATION),
+              std::tuple(m.JobCode, QStringLiteral("Hearing P"), QStringLiteral("Phone's court")));
+    EXPECT_EQ(otherProperty(phoneId, "Subject"), QStringLiteral("QUILL V STROUD::Hearing P"));
+    EXPECT_EQ(otherProperty(phoneId, "Location"), QStringLiteral("Phone's court"));
+    const Appointment kept = *record(both.AppointmentId);
+    EXPECT_EQ(std::pair(kept.Note, kept.LOCATION), std::pair(QStringLiteral("Bring the brief"), QString()));
+    EXPECT_EQ(otherProperty(bothId, "Body"), QStringLiteral("Bring the brief"));
+    EXPECT_EQ(otherProperty(bothId, "Location"), QString());
+    const QStringList named = prompts().shown().filter(QStringLiteral("changed both in Zarn and on the server"));
+    ASSERT_EQ(named.size(), 1) << prompts().shown().join('\n').toStdString();
+    EXPECT_TRUE(named.front().contains(
+        QStringLiteral("Hearing P: Subject kept \"QUILL V STROUD::Hearing P\", dropped \"Hearing P\"")))
+        << named.front().toStdString();
+    EXPECT_TRUE(named.front().contains(QStringLiteral("Conference: Location kept \"\", dropped \"Phone's room\"")))
+        << named.front().toStdString();
+    EXPECT_EQ(sent.filter(QStringLiteral("SUMMARY:Callover")).size(), 1) << sent.join('\n').toStdString();
+    EXPECT_EQ(record(left.AppointmentId)->SUBJECT, QStringLiteral("Callover"));
+
+    // The two sides agree from then on.
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(prompts().messages().empty()) << prompts().shown().join('\n').toStdString();
+    expectOneToOne();
+}
+
+// Saves and a deletion that reached the server but whose answers were lost
+// are told as that, apart from a save the server refused: whether the
+// server took them is not known. The next run settles each.
+TEST_F(SyncRun, ChangesWhoseAnswersWereLostAreToldSoAndTheNextRunSettlesThem)
+{
+    CuttingProxy proxy(server->port());
+    repoint(*program, proxy.url(), QStringLiteral("mirror-proxy"));
+    ASSERT_EQ(run(), 0); // the first run's question, before the case
+    const Appointment lost = add(QStringLiteral("Answer lost"), fromYmd(2026, 8, 3), fromHms(10, 0));
+    const Appointment refused = add(QStringLiteral("Refused"), fromYmd(2026, 8, 4), fromHms(10, 0));
+    const Appointment gone = add(QStringLiteral("Deleted"), fromYmd(2026, 8, 5), fromHms(10, 0));
+    ASSERT_EQ(run(), 0);
+    const QString lostId = record(lost.AppointmentId)->OutlookEntryId;
+    const QString refusedId = record(refused.AppointmentId)->OutlookEntryId;
+    for (const Appointment& a : {lost, refused}) {
+        Appointment here = *record(a.AppointmentId);
+        here.LOCATION = QStringLiteral("Court 5");
+        ASSERT_TRUE(ctx.file<Appointment>().update(here).isOk());
+    }
+    ASSERT_TRUE(ctx.relate<Appointment>().remove(*record(gone.AppointmentId)).isOk());
+
+    proxy.setRule([](const SpoilRequest& r) {
+        if (r.method == "DELETE" || (r.put() && r.body.contains("SUMMARY:Answer lost")))
+            return Spoil::Dropped;
+        return r.put() ? Spoil::Unavailable : Spoil::None;
+    });
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    proxy.setRule({});
+    const QStringList refusals = prompts().shown().filter(QStringLiteral("The server refused these changes"));
+    ASSERT_EQ(refusals.size(), 1) << prompts().shown().join('\n').toStdString();
+    EXPECT_TRUE(refusals.front().contains(QStringLiteral("Refused: The server answered 503")))
+        << refusals.front().toStdString();
+    EXPECT_FALSE(refusals.front().contains(QStringLiteral("Answer lost"))) << refusals.front().toStdString();
+    EXPECT_FALSE(refusals.front().contains(QStringLiteral("Deleted"))) << refusals.front().toStdString();
+    const QStringList unanswered =
+        prompts().shown().filter(QStringLiteral("The server's answer to these changes was lost, so whether it took "
+                                                "them is not known."));
+    ASSERT_EQ(unanswered.size(), 1) << prompts().shown().join('\n').toStdString();
+    EXPECT_TRUE(unanswered.front().contains(QStringLiteral("|Answer lost: "))) << unanswered.front().toStdString();
+    EXPECT_TRUE(unanswered.front().contains(QStringLiteral("|Deleted (deleted in Zarn): ")))
+        << unanswered.front().toStdString();
+    EXPECT_FALSE(unanswered.front().contains(QStringLiteral("Refused"))) << unanswered.front().toStdString();
+    EXPECT_EQ(otherProperty(lostId, "Location"), QStringLiteral("Court 5")); // it arrived
+
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(prompts().messages().empty()) << prompts().shown().join('\n').toStdString();
+    EXPECT_EQ(otherProperty(lostId, "Location"), QStringLiteral("Court 5"));
+    EXPECT_EQ(otherProperty(refusedId, "Location"), QStringLiteral("Court 5"));
+    EXPECT_TRUE(deletionRows().empty());
+    expectOneToOne();
 }
 
 // A server started for a test is the test's own: another server already

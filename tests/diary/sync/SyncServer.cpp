@@ -1,5 +1,7 @@
 #include "tests/diary/sync/SyncServer.h"
 
+#include <sqlite3.h>
+
 #include "dictionary/TableNames.h"
 #include "dictionary/ThreadContext.h"
 #include "dictionary/tables/FileHistory.h"
@@ -17,6 +19,25 @@ QString storeCall(Object& control, const QString& member, const QStringList& arg
     for (const QString& a : args)
         v << Value(a);
     return control.call(member, v).text();
+}
+
+void writeAsOlderProgram(const QString& dataFile, const char* sql, const QStringList& texts, int64_t key)
+{
+    sqlite3* db = nullptr;
+    const int opened = sqlite3_open_v2(dataFile.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> closed(db, &sqlite3_close);
+    ASSERT_EQ(opened, SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> done(st, &sqlite3_finalize);
+    int at = 0;
+    for (const QString& t : texts) {
+        const QByteArray utf8 = t.toUtf8();
+        sqlite3_bind_text(st, ++at, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    }
+    sqlite3_bind_int64(st, ++at, key);
+    EXPECT_EQ(sqlite3_step(st), SQLITE_DONE) << sqlite3_errmsg(db);
+    EXPECT_EQ(sqlite3_changes(db), 1) << sql;
 }
 
 std::unique_ptr<Object> storeStation(const QString& url, const QString& mirrorPath)

@@ -75,6 +75,11 @@ protected:
     QTemporaryDir m_dir;
 };
 
+// Sets texts of a stored row in plain SQL, as an older program left them
+// (with trailing blanks, which the engine no longer writes): `sql` is an
+// UPDATE taking `texts` as ?1, ?2 ... and the row's key after them.
+void writeAsOlderProgram(const QString& dataFile, const char* sql, const QStringList& texts, int64_t key);
+
 // The data file's account on the server as "Configure File" keeps it (its
 // row in the file history and its password), so the program's own runs
 // reach `url`; the file history's location is restored when it goes.
