@@ -174,6 +174,31 @@ Level DocumentRegister::List::ValidateEdit()
     return Level::Done;
 }
 
+// The entry's matter may have been deleted meanwhile: named as the window
+// shows it, and nothing is written. An entry that keeps the matter it had
+// is not asked about (its matter's delete waits for it). Added once per
+// pending save, it reads the entry as it is then.
+Level DocumentRegister::List::WriteRecord()
+{
+    const bool first = pendingChanges().isEmpty();
+    if (TagEditListClass::WriteRecord() != Level::Done)
+        return Level::Failed;
+    if (first)
+        pendingChanges().require([this](ThreadContext& ctx) -> Status {
+            const Documents& d = record<Documents>();
+            if (d.DOCUMENTID != 0) {
+                std::optional<Documents> stored;
+                if (Status s = ctx.file<Documents>().fetch(stored, Documents::DocumentKey, {d.DOCUMENTID}); !s)
+                    return s;
+                if (stored && stored->JobCode == d.JobCode)
+                    return Status::ok();
+            }
+            std::optional<Matter> matter;
+            return matterStillThere(ctx, d.JobCode, m_window.matterShownAs(d.JobCode), matter);
+        });
+    return Level::Done;
+}
+
 Level DocumentRegister::List::ModeChanged(Mode mode)
 {
     m_window.updateActions();
@@ -681,7 +706,23 @@ int32_t DocumentRegister::selectMatter()
     setProperty("JobCode", QVariant());
     if (!callForm(this, QStringLiteral("SelectMatter"), {}))
         return 0;
-    return property("JobCode").toInt();
+    const int32_t job = property("JobCode").toInt();
+    // Its short name, for a save that finds the matter gone.
+    if (job != 0 && !m_list.m_shortNames.contains(job)) {
+        std::optional<Matter> m;
+        if (Status s = context().file<Matter>().fetch(m, Matter::CodeKey, {job}); !s)
+            showFileError(s);
+        else if (m)
+            m_list.m_shortNames.insert(job, m->ShortName);
+    }
+    return job;
+}
+
+QString DocumentRegister::matterShownAs(int32_t job) const
+{
+    if (!m_allMatters)
+        return m_matter ? m_matter->ShortName : QString();
+    return m_list.m_shortNames.value(job);
 }
 
 QString DocumentRegister::expandedName(const QString& stored) const
@@ -806,7 +847,8 @@ int DocumentRegister::addFiles(const QStringList& paths)
         return 0;
     const QString documents = AppUtility().DocumentsFolder();
     int added = 0;
-    for (const QString& path : paths) {
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QString& path = paths[i];
         if (path.trimmed().isEmpty())
             continue;
         Documents d = context().file<Documents>().prime();
@@ -828,10 +870,25 @@ int DocumentRegister::addFiles(const QStringList& paths)
         d.DocumentClass = 4;
         d.USERID = signedOnUser();
         d.Description = QStringLiteral("External Document");
-        if (Status s = context().file<Documents>().insert(d); !s)
-            showFileError(s);
-        else
+        Status s = context().file<Documents>().insert(d);
+        if (s) {
             ++added;
+            continue;
+        }
+        // The matter gone meanwhile is named as the register shows it; the
+        // files after it would meet the same refusal and are named instead.
+        if (s.code == Status::Code::NotFound) {
+            std::optional<Matter> m;
+            if (Status named = matterStillThere(context(), job, matterShownAs(job), m); !named)
+                s = named;
+        }
+        QString left;
+        for (qsizetype j = i; j < paths.size(); ++j)
+            if (!paths[j].trimmed().isEmpty())
+                left += QLatin1Char('|') + paths[j];
+        s.message += QStringLiteral("|Not added:") + left;
+        showFileError(s);
+        break;
     }
     Reset(true);
     m_list.Reset(true);

@@ -663,6 +663,8 @@ private:
     // Editing.
     Level writePending();
     void report(const Status& s, const QString& fallbackTitle);
+    // Keeps a save's refusal that the same save would meet again (see m_notSaved).
+    void noteNotSaved(const Status& s);
     void holdBusy(bool on);
     void enableButton(QAbstractButton* b, bool on);
     void enableItem(QAction* a, bool on, bool shown);
@@ -738,6 +740,11 @@ private:
     // Why the last transaction could not start: shown for what it is, so a
     // replaced data file is never told as another user's lock.
     Status m_startRefused;
+    // A save of the edit refused because the record, or a row it names, is
+    // not in the file (NotFound), and the record as it was refused: saved
+    // again as it is, it would be refused again, so Cancel does not offer to.
+    Status m_notSaved;
+    RecordBuffer m_notSavedAs;
 };
 
 template <class T>
