@@ -284,8 +284,9 @@ Status noteDeletedRowId(Connection& c, const TableDef& m, int64_t id)
     return noteDeleted(c, m, m.stored().toUtf8(), "\"zRowId\"", id);
 }
 
-// After a row was deleted: its numbers of never-reused keys are kept as
-// deleted, and each, when it was the highest, as used.
+// After a row was deleted: its numbers of never-reused keys, when one was
+// the highest, are kept as used, and those that other rows name as their
+// parent's as deleted.
 Status noteDeletedNumbers(Connection& c, const TableDef& m, const void* rec)
 {
     for (const TableDef::Key& key : m.keys()) {
@@ -293,18 +294,18 @@ Status noteDeletedNumbers(Connection& c, const TableDef& m, const void* rec)
             continue;
         const TableDef::Column& column = m.columns()[key.columns.back()];
         const int64_t number = sql::fieldValue(column, rec).integer();
+        const QByteArray name = usedNumberName(m, key);
         if (keepsRowIdsUsed(c))
-            if (Status s = noteDeleted(c, m, usedNumberName(m, key), sql::quoted(column.name), number); !s)
+            if (Status s = noteDeleted(c, m, name, sql::quoted(column.name), number); !s)
                 return s;
-        if (!keepsNumbersDeleted(c))
+        if (!schema::keepsDeletedNumbers(m, key) || !keepsNumbersDeleted(c))
             continue;
+        static const QByteArray insert = "INSERT INTO " + sql::quoted(QString::fromLatin1(schema::kNumbersDeleted))
+                                         + "(\"Name\",\"Number\") VALUES(?1,?2) ON CONFLICT DO NOTHING";
         Status s;
-        Stmt st = c.prepare("INSERT INTO " + sql::quoted(QString::fromLatin1(schema::kNumbersDeleted))
-                                + "(\"Name\",\"Number\") VALUES(?1,?2) ON CONFLICT DO NOTHING",
-                            &s);
+        Stmt st = c.prepare(insert, &s);
         if (!st)
             return s;
-        const QByteArray name = usedNumberName(m, key);
         sqlite3_bind_text(st.get(), 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
         sqlite3_bind_int64(st.get(), 2, number);
         if (const int rc = sqlite3_step(st.get()); rc != SQLITE_DONE)
@@ -711,14 +712,15 @@ Status highestNumberUsed(Connection& c, const TableDef& m, int keyIndex, int64_t
 // as the file can tell: a station deleted it (kept among the numbers
 // deleted), or it was never given or never deleted by a station (above
 // where that record began), or it is not known (at or below it, or in a
-// file without the record, at or below the highest number given).
+// file without the record, at or below the highest number given; and for
+// a key whose deletes are not kept).
 Status absence(Connection& c, const TableDef& m, int keyIndex, int64_t number, FileErrors::Absence& why)
 {
     why = FileErrors::Absence::Unknown;
     if (keyIndex < 0 || keyIndex >= int(m.keys().size()))
         return Status::ok();
     const TableDef::Key& key = m.keys()[keyIndex];
-    if (!isNeverReused(key))
+    if (!schema::keepsDeletedNumbers(m, key))
         return Status::ok();
     const QByteArray name = usedNumberName(m, key);
     int64_t from = 0;

@@ -45,7 +45,8 @@ private:
 // since deleted, as far as it is above the rows there; 0 for other keys.
 Status highestNumberUsed(Connection& c, const TableDef& m, int keyIndex, int64_t& highest);
 // Why no row has `number` by the never-reused key `keyIndex` of `m`, as far
-// as the file can tell (Unknown for any other key).
+// as the file can tell (Unknown for a key whose deletes the file does not
+// keep: schema::keepsDeletedNumbers).
 Status absence(Connection& c, const TableDef& m, int keyIndex, int64_t number, FileErrors::Absence& why);
 
 // Reads the row with this id; false when it is not there (or on a failure, in `error`).

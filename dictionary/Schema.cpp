@@ -193,6 +193,21 @@ QByteArray keptAboveName(const TableDef& table, const TableDef::Key& key)
     return usedNumberName(table, key) + " kept above";
 }
 
+bool keepsDeletedNumbers(const TableDef& table, const TableDef::Key& key)
+{
+    if (!key.neverReused || key.columns.size() != 1)
+        return false;
+    static const QSet<QString> looked = [] {
+        QSet<QString> out;
+        for (const TableDef* t : allTables())
+            for (const TableDef::Check& c : t->checks())
+                if (const TableDef* p = c.kind == CheckDecl::Kind::InTable ? findTable(c.table) : nullptr)
+                    out.insert(QString(p->main().stored() + QLatin1Char('.') + c.tableField).toCaseFolded());
+        return out;
+    }();
+    return looked.contains(QString::fromUtf8(usedNumberName(table, key)).toCaseFolded());
+}
+
 namespace {
 
 QByteArray textLiteral(QByteArray text)
@@ -201,7 +216,7 @@ QByteArray textLiteral(QByteArray text)
 }
 
 // The statements that make the record of numbers deleted where the file
-// lacks it. Each never-reused key first keeps, as "kept above", the highest
+// lacks it. Each key it keeps first keeps, as "kept above", the highest
 // number it has given: its highest row, or its highest number deleted where
 // that is above. Run in one transaction after the tables are made; a
 // station that made the record first leaves nothing for a second to do.
@@ -213,7 +228,7 @@ std::vector<QByteArray> createNumbersDeleted(const std::vector<const TableDef*>&
     std::vector<QByteArray> out;
     for (const TableDef* t : tables)
         for (const TableDef::Key& k : t->keys()) {
-            if (!k.neverReused || k.columns.size() != 1)
+            if (!keepsDeletedNumbers(*t, k))
                 continue;
             const QByteArray highest = "max(ifnull((SELECT max(" + sql::quoted(t->columns()[k.columns.back()].name)
                                        + ") FROM " + sql::quoted(t->stored()) + "),0),ifnull((SELECT \"Highest\" FROM "

@@ -69,11 +69,18 @@ QByteArray usedNumberName(const TableDef& table, const TableDef::Key& key);
 // have been deleted by a program that kept no such record.
 QByteArray keptAboveName(const TableDef& table, const TableDef::Key& key);
 
-// Where a file keeps each number of a never-reused key that a deleted row
-// had ("Name" as usedNumberName, "Number"), so that a write refused for a
-// number no row has says whether a station deleted it. A file from before it
-// gains it when it is first opened, together with each key's "kept above".
+// Where a file keeps each number that a deleted row had by a never-reused
+// key that rows of other tables name through a value check (a matter's, a
+// contact's: see keepsDeletedNumbers), under "Name" as usedNumberName, so
+// that a write refused for naming a number no row has says whether a station
+// deleted it. A file from before it gains it when it is first opened,
+// together with each such key's "kept above".
 inline constexpr const char* kNumbersDeleted = "zNumbersDeleted";
+// Whether the file keeps the numbers deleted of `key` (kNumbersDeleted):
+// a never-reused key that a value check of some table looks rows up by.
+// Other keys' numbers (work items', appointments') are deleted in bulk and
+// named by no such check, so their deletes keep nothing more.
+bool keepsDeletedNumbers(const TableDef& table, const TableDef::Key& key);
 
 // Registers the collation ZARN_NOCASE and the function zarn_fold() on a
 // connection of its own (one that writes tables outside the file managers).
