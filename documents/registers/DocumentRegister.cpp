@@ -44,6 +44,7 @@
 #include "platform/DateTime.h"
 #include "platform/Picture.h"
 #include "platform/Prompt.h"
+#include "platform/PromptList.h"
 
 namespace zarn {
 
@@ -882,12 +883,11 @@ int DocumentRegister::addFiles(const QStringList& paths)
             if (Status named = matterStillThere(context(), job, matterShownAs(job), m); !named)
                 s = named;
         }
-        QString left;
+        QStringList left;
         for (qsizetype j = i; j < paths.size(); ++j)
             if (!paths[j].trimmed().isEmpty())
-                left += QLatin1Char('|') + paths[j];
-        s.message += QStringLiteral("|Not added:") + left;
-        showFileError(s);
+                left << paths[j];
+        showMessageWithList(s.title, s.message + QStringLiteral("|Not added:"), left);
         break;
     }
     Reset(true);

@@ -33,6 +33,7 @@
 #include "framework/windows/ThreadManagerClass.h"
 #include "platform/DateTime.h"
 #include "platform/Paths.h"
+#include "platform/PromptList.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/ReadRows.h"
 #include "tests/common/TempDataFile.h"
@@ -603,8 +604,8 @@ TEST_F(DocumentRegisterTest, ANewDocRecordOnAMatterDeletedMeanwhileNamesItAndCan
         prompts().answer(Button::Yes);
         EXPECT_EQ(w->addFiles({first, second}), 0);
         ASSERT_EQ(prompts().shown().size(), 2); // the question, then one refusal
-        EXPECT_EQ(prompts().shown().back(), QStringLiteral("Matter Not Found|") + refusal
-                                                + QStringLiteral("|Not added:|") + first + QLatin1Char('|') + second);
+        EXPECT_EQ(prompts().shown().back(), QStringLiteral("Matter Not Found|") + refusal + QStringLiteral("|Not added:")
+                                                + kPromptListMark + first + QLatin1Char('\n') + second);
         EXPECT_TRUE(test::rowsOf(ThreadContext().file<Documents>(), Documents::JobKey, {gone}).empty());
         area->closeAllSubWindows();
         settle();
