@@ -123,20 +123,24 @@ void readRaw(sqlite3_stmt* s, WorkItems& w)
     w.Comment = columnText(s, 20);
 }
 
-// A data file already holding the work items, made once for the read benchmarks.
+// A data file of its own holding the work items.
+std::unique_ptr<DataFile> fileWithItems()
+{
+    auto d = std::make_unique<DataFile>();
+    ThreadContext ctx(d->path);
+    WriteTransaction tx(ctx);
+    for (int i = 0; i < kRows; ++i) {
+        WorkItems w = itemFor(i);
+        (void)ctx.file<WorkItems>().insert(w);
+    }
+    (void)tx.commit();
+    return d;
+}
+
+// One made once for the read benchmarks.
 DataFile& filledFile()
 {
-    static std::unique_ptr<DataFile> f = [] {
-        auto d = std::make_unique<DataFile>();
-        ThreadContext ctx(d->path);
-        WriteTransaction tx(ctx);
-        for (int i = 0; i < kRows; ++i) {
-            WorkItems w = itemFor(i);
-            (void)ctx.file<WorkItems>().insert(w);
-        }
-        (void)tx.commit();
-        return d;
-    }();
+    static std::unique_ptr<DataFile> f = fileWithItems();
     return *f;
 }
 
@@ -333,26 +337,12 @@ void Scan_Raw(benchmark::State& state)
     finish(state, done);
 }
 
-// A file of its own holding the work items, for a benchmark that deletes them.
-std::unique_ptr<DataFile> fileToEmpty()
-{
-    auto d = std::make_unique<DataFile>();
-    ThreadContext ctx(d->path);
-    WriteTransaction tx(ctx);
-    for (int i = 0; i < kRows; ++i) {
-        WorkItems w = itemFor(i);
-        (void)ctx.file<WorkItems>().insert(w);
-    }
-    (void)tx.commit();
-    return d;
-}
-
 void Delete_Engine(benchmark::State& state)
 {
     long long done = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto file = fileToEmpty();
+        auto file = fileWithItems();
         ThreadContext ctx(file->path);
         auto& fm = ctx.file<WorkItems>();
         std::vector<WorkItems> rows;
@@ -382,7 +372,7 @@ void Delete_Raw(benchmark::State& state)
     long long done = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto file = fileToEmpty();
+        auto file = fileWithItems();
         Raw raw(file->path);
         std::vector<std::pair<int64_t, int>> rows;
         {

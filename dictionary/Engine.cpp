@@ -336,6 +336,15 @@ Status answerOf(Connection& c, const TableDef& m, const QByteArray& text, const 
     return Status::ok();
 }
 
+// The "Highest" the file's record of row ids and numbers used keeps under
+// `name`; 0 when it keeps none.
+Status usedHighest(Connection& c, const TableDef& m, const QByteArray& name, int64_t& out)
+{
+    static const QByteArray text =
+        "SELECT \"Highest\" FROM " + sql::quoted(QString::fromLatin1(schema::kRowIdsUsed)) + " WHERE \"Name\"=?1";
+    return answerOf(c, m, text, &name, nullptr, out);
+}
+
 // After a unique constraint failed: the first unique key that another row
 // already holds the record's values of.
 Status duplicateFor(Connection& c, const TableDef& m, const void* rec, int64_t selfId)
@@ -694,18 +703,7 @@ Status highestNumberUsed(Connection& c, const TableDef& m, int keyIndex, int64_t
     highest = 0;
     if (keyIndex < 0 || keyIndex >= int(m.keys().size()) || !keepsNumbersUsed(c, m.keys()[keyIndex]))
         return Status::ok();
-    const TableDef::Key& key = m.keys()[keyIndex];
-    Status s;
-    Stmt st = usedStatement(c, m, usedNumberName(m, key), sql::quoted(m.columns()[key.columns.back()].name),
-                            "SELECT \"Highest\" FROM {used} WHERE \"Name\"=?1", s);
-    if (!st)
-        return s;
-    const int rc = sqlite3_step(st.get());
-    if (rc == SQLITE_ROW)
-        highest = sqlite3_column_int64(st.get(), 0);
-    else if (rc != SQLITE_DONE)
-        return sqlStatus(c, m, rc);
-    return Status::ok();
+    return usedHighest(c, m, usedNumberName(m, m.keys()[keyIndex]), highest);
 }
 
 // Why no row of `m` has `number` by its never-reused key `keyIndex`, as far
@@ -736,13 +734,8 @@ Status absence(Connection& c, const TableDef& m, int keyIndex, int64_t number, F
             why = FileErrors::Absence::Deleted;
             return Status::ok();
         }
-        const QByteArray keptAbove = schema::keptAboveName(m, key);
         if (keepsRowIdsUsed(c))
-            if (Status s = answerOf(c, m,
-                                    "SELECT \"Highest\" FROM " + sql::quoted(QString::fromLatin1(schema::kRowIdsUsed))
-                                        + " WHERE \"Name\"=?1",
-                                    &keptAbove, nullptr, from);
-                !s)
+            if (Status s = usedHighest(c, m, schema::keptAboveName(m, key), from); !s)
                 return s;
     } else {
         int64_t highest = 0;

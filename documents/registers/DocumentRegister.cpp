@@ -176,27 +176,15 @@ Level DocumentRegister::List::ValidateEdit()
 }
 
 // The entry's matter may have been deleted meanwhile: named as the window
-// shows it, and nothing is written. An entry that keeps the matter it had
-// is not asked about (its matter's delete waits for it). Added once per
-// pending save, it reads the entry as it is then.
+// shows it, and nothing is written. Added once per pending save.
 Level DocumentRegister::List::WriteRecord()
 {
     const bool first = pendingChanges().isEmpty();
     if (TagEditListClass::WriteRecord() != Level::Done)
         return Level::Failed;
     if (first)
-        pendingChanges().require([this](ThreadContext& ctx) -> Status {
-            const Documents& d = record<Documents>();
-            if (d.DOCUMENTID != 0) {
-                std::optional<Documents> stored;
-                if (Status s = ctx.file<Documents>().fetch(stored, Documents::DocumentKey, {d.DOCUMENTID}); !s)
-                    return s;
-                if (stored && stored->JobCode == d.JobCode)
-                    return Status::ok();
-            }
-            std::optional<Matter> matter;
-            return matterStillThere(ctx, d.JobCode, m_window.matterShownAs(d.JobCode), matter);
-        });
+        requireItsMatter<Documents>(Documents::DocumentKey, &Documents::DOCUMENTID, &Documents::JobCode,
+                                    [this](int32_t job) { return m_window.matterShownAs(job); });
     return Level::Done;
 }
 

@@ -21,6 +21,7 @@
 #include "dictionary/ChangeSet.h"
 #include "dictionary/Filter.h"
 #include "dictionary/ThreadContext.h"
+#include "dictionary/tables/Matter.h"
 #include "framework/list/ListQueues.h"
 #include "framework/list/RecordBuffer.h"
 #include "framework/list/RecordSource.h"
@@ -281,6 +282,28 @@ public:
     int lastHighlightRow() const { return LASTHIGHLIGHTROW; }
     int32_t selectedRecord() const { return LASTITEMSELECTED; }
     ChangeSet& pendingChanges() { return m_changes; }
+    // Adds to the pending save the condition that the matter the record (a
+    // T) names by `job` be still in the file, named as `shownAs` gives it
+    // for the number, read as the record is when the save is written. A
+    // stored record (its number `code`, by `key`) that keeps the matter it
+    // had passes unasked: the matter's delete waits for it.
+    template <class T>
+    void requireItsMatter(const KeyRef& key, int32_t T::*code, int32_t T::*job,
+                          std::function<QString(int32_t)> shownAs)
+    {
+        m_changes.require([this, key, code, job, shownAs](ThreadContext& ctx) -> Status {
+            const T& r = record<T>();
+            if (r.*code != 0) {
+                std::optional<T> stored;
+                if (Status s = ctx.file<T>().fetch(stored, key, {r.*code}); !s)
+                    return s;
+                if (stored && (*stored).*job == r.*job)
+                    return Status::ok();
+            }
+            std::optional<Matter> matter;
+            return matterStillThere(ctx, r.*job, shownAs(r.*job), matter);
+        });
+    }
     int bufferLength() const { return BUFFERLENGTH; }
     void setChunkRows(int rows) { m_chunkRows = rows > 0 ? rows : 1; }
 
