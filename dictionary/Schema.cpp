@@ -220,6 +220,7 @@ QByteArray textLiteral(QByteArray text)
 // number it has given: its highest row, or its highest number deleted where
 // that is above. Run in one transaction after the tables are made; a
 // station that made the record first leaves nothing for a second to do.
+// None for a file without such keys (a side file).
 std::vector<QByteArray> createNumbersDeleted(const std::vector<const TableDef*>& tables)
 {
     const QByteArray used = sql::quoted(QString::fromLatin1(kRowIdsUsed));
@@ -237,6 +238,8 @@ std::vector<QByteArray> createNumbersDeleted(const std::vector<const TableDef*>&
                           + ",h FROM (SELECT " + highest + " AS h) WHERE h>0" + absent
                           + " ON CONFLICT(\"Name\") DO UPDATE SET \"Highest\"=max(\"Highest\",excluded.\"Highest\")");
         }
+    if (out.empty())
+        return out;
     out.push_back("CREATE TABLE IF NOT EXISTS " + sql::quoted(QString::fromLatin1(kNumbersDeleted))
                   + "(\"Name\" TEXT NOT NULL COLLATE NOCASE,\"Number\" INTEGER NOT NULL,"
                     "PRIMARY KEY(\"Name\",\"Number\")) STRICT, WITHOUT ROWID");
