@@ -381,7 +381,8 @@ void Delete_Raw(benchmark::State& state)
                 rows.emplace_back(sqlite3_column_int64(all, 0), sqlite3_column_int(all, 1));
             sqlite3_finalize(all);
         }
-        const std::string select = std::string("SELECT zRowId,zRowVersion,") + kColumns + " FROM WorkItem WHERE zRowId=?";
+        const std::string select =
+            std::string("SELECT zRowId,zRowVersion,") + kColumns + " FROM WorkItem WHERE zRowId=?";
         sqlite3_stmt* version = raw.prepare(select.c_str());
         sqlite3_stmt* savepoint = raw.prepare("SAVEPOINT d");
         sqlite3_stmt* release = raw.prepare("RELEASE d");

@@ -316,8 +316,8 @@ Status noteDeletedNumbers(Connection& c, const TableDef& m, const void* rec)
 
 // The whole number the statement answers, with ?1 bound to `name` and ?2
 // to `number` where given; 0 when it answers no row.
-Status answerOf(Connection& c, const TableDef& m, const QByteArray& text, const QByteArray* name,
-                const int64_t* number, int64_t& out)
+Status answerOf(Connection& c, const TableDef& m, const QByteArray& text, const QByteArray* name, const int64_t* number,
+                int64_t& out)
 {
     out = 0;
     Status s;

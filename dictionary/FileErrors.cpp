@@ -153,19 +153,13 @@ Status valueNotInTable(const QString& fieldName, const QString& tableLabel)
 Status parentAbsent(Absence why, const QString& tableLabel, const QString& shownAs)
 {
     const QString noun = tableLabel.toLower();
+    const QString subject = QStringLiteral("The %1 %2").arg(noun, shownAs);
     const QString wayOn = QStringLiteral(": choose a %1 from the list, or add the %1 again and choose it.").arg(noun);
-    QString text;
-    switch (why) {
-    case Absence::Deleted:
-        text = QStringLiteral("The %1 %2 has been deleted by another station.").arg(noun, shownAs);
-        break;
-    case Absence::NeverThere:
-        text = QStringLiteral("The %1 %2 is not in the data file, and no station deleted it").arg(noun, shownAs) + wayOn;
-        break;
-    case Absence::Unknown:
-        text = QStringLiteral("The %1 %2 is not in the data file").arg(noun, shownAs) + wayOn;
-        break;
-    }
+    QString text = subject + QStringLiteral(" is not in the data file") + wayOn;
+    if (why == Absence::Deleted)
+        text = subject + QStringLiteral(" has been deleted by another station.");
+    else if (why == Absence::NeverThere)
+        text = subject + QStringLiteral(" is not in the data file, and no station deleted it") + wayOn;
     return Status::fail(Status::Code::NotFound, tableLabel + QStringLiteral(" Not Found"),
                         text + QStringLiteral(" Nothing was saved."));
 }

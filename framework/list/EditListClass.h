@@ -288,8 +288,7 @@ public:
     // stored record (its number `code`, by `key`) that keeps the matter it
     // had passes unasked: the matter's delete waits for it.
     template <class T>
-    void requireItsMatter(const KeyRef& key, int32_t T::*code, int32_t T::*job,
-                          std::function<QString(int32_t)> shownAs)
+    void requireItsMatter(const KeyRef& key, int32_t T::*code, int32_t T::*job, std::function<QString(int32_t)> shownAs)
     {
         m_changes.require([this, key, code, job, shownAs](ThreadContext& ctx) -> Status {
             const T& r = record<T>();

@@ -55,7 +55,6 @@ bool refusedSignedOff(EditListClass& list, EditListClass::WriteCode code)
 
 } // namespace
 
-
 void EditListClass::report(const Status& s, const QString& fallbackTitle)
 {
     showMessage(s.title.isEmpty() ? fallbackTitle : s.title, s.message, Icon::Exclamation);

@@ -566,8 +566,8 @@ TEST_F(RelationTest, ARefusalSaysOnlyWhatTheFileCanTellOfAMissingNumber)
         ThreadContext other(file.path());
         ASSERT_TRUE(
             isOk(other.relate<Matter>().remove(*test::fetched(other.file<Matter>(), Matter::CodeKey, {gone.JobCode}))));
-        ASSERT_TRUE(isOk(
-            other.relate<Contact>().remove(*test::fetched(other.file<Contact>(), Contact::CodeKey, {goneFirm.ContactCode}))));
+        ASSERT_TRUE(isOk(other.relate<Contact>().remove(
+            *test::fetched(other.file<Contact>(), Contact::CodeKey, {goneFirm.ContactCode}))));
     }
     Tasks task = ctx.file<Tasks>().prime();
     task.JobCode = gone.JobCode;
@@ -575,8 +575,8 @@ TEST_F(RelationTest, ARefusalSaysOnlyWhatTheFileCanTellOfAMissingNumber)
     EXPECT_EQ(onMatter.title, QStringLiteral("Matter Not Found"));
     EXPECT_EQ(onMatter.message, refusal("matter", gone.JobCode, deleted));
     EXPECT_EQ(personOf(ctx, goneFirm.ContactCode).message, refusal("contact", goneFirm.ContactCode, deleted));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Tasks")) + scalar(QStringLiteral("SELECT COUNT(*) FROM Firm "
-                                                                                           "WHERE CompanyContactCode<>0")),
+    EXPECT_EQ(scalar(QStringLiteral(
+                  "SELECT (SELECT COUNT(*) FROM Tasks) + (SELECT COUNT(*) FROM Firm WHERE CompanyContactCode<>0)")),
               0);
 
     // A file an older version wrote: firms 500 and 502, and 510 the highest
@@ -595,7 +595,8 @@ TEST_F(RelationTest, ARefusalSaysOnlyWhatTheFileCanTellOfAMissingNumber)
     ThreadContext now(older);
     {
         ThreadContext other(older);
-        ASSERT_TRUE(isOk(other.relate<Contact>().remove(*test::fetched(other.file<Contact>(), Contact::CodeKey, {502}))));
+        ASSERT_TRUE(
+            isOk(other.relate<Contact>().remove(*test::fetched(other.file<Contact>(), Contact::CodeKey, {502}))));
     }
     const struct {
         int32_t code;

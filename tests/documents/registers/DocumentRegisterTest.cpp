@@ -572,13 +572,14 @@ TEST_F(DocumentRegisterTest, ANewDocRecordOnAMatterDeletedMeanwhileNamesItAndCan
         w->descriptionField()->setPlainText(QStringLiteral("Letter to the court"));
         {
             ThreadContext other;
-            const Status s = other.relate<Matter>().remove(*test::fetched(other.file<Matter>(), Matter::CodeKey, {gone}));
+            const Status s =
+                other.relate<Matter>().remove(*test::fetched(other.file<Matter>(), Matter::CodeKey, {gone}));
             ASSERT_TRUE(s.isOk()) << s.message.toStdString();
         }
         prompts().clear();
         EXPECT_EQ(w->list().SaveEdit(), Level::Failed);
-        const QString refusal = QStringLiteral("The matter %1 has been deleted by another station. Nothing was saved.")
-                                    .arg(name);
+        const QString refusal =
+            QStringLiteral("The matter %1 has been deleted by another station. Nothing was saved.").arg(name);
         EXPECT_EQ(prompts().shown(), QStringList{QStringLiteral("Matter Not Found|") + refusal});
         EXPECT_TRUE(w->list().isEditing());
 
@@ -604,8 +605,9 @@ TEST_F(DocumentRegisterTest, ANewDocRecordOnAMatterDeletedMeanwhileNamesItAndCan
         prompts().answer(Button::Yes);
         EXPECT_EQ(w->addFiles({first, second}), 0);
         ASSERT_EQ(prompts().shown().size(), 2); // the question, then one refusal
-        EXPECT_EQ(prompts().shown().back(), QStringLiteral("Matter Not Found|") + refusal + QStringLiteral("|Not added:")
-                                                + kPromptListMark + first + QLatin1Char('\n') + second);
+        EXPECT_EQ(prompts().shown().back(), QStringLiteral("Matter Not Found|") + refusal
+                                                + QStringLiteral("|Not added:") + kPromptListMark + first
+                                                + QLatin1Char('\n') + second);
         EXPECT_TRUE(test::rowsOf(ThreadContext().file<Documents>(), Documents::JobKey, {gone}).empty());
         area->closeAllSubWindows();
         settle();
