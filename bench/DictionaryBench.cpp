@@ -1,6 +1,7 @@
 // The table engine beside raw prepared SQLite statements on the same schema:
-// 100,000 work items inserted in one transaction, fetched by key and scanned
-// in key order. Run by hand; prints the engine/raw ratio of each pair.
+// 100,000 work items inserted in one transaction, fetched by key, scanned
+// in key order and deleted in one transaction. Run by hand; prints the
+// engine/raw ratio of each pair.
 
 #include <algorithm>
 #include <cmath>
@@ -122,20 +123,24 @@ void readRaw(sqlite3_stmt* s, WorkItems& w)
     w.Comment = columnText(s, 20);
 }
 
-// A data file already holding the work items, made once for the read benchmarks.
+// A data file of its own holding the work items.
+std::unique_ptr<DataFile> fileWithItems()
+{
+    auto d = std::make_unique<DataFile>();
+    ThreadContext ctx(d->path);
+    WriteTransaction tx(ctx);
+    for (int i = 0; i < kRows; ++i) {
+        WorkItems w = itemFor(i);
+        (void)ctx.file<WorkItems>().insert(w);
+    }
+    (void)tx.commit();
+    return d;
+}
+
+// One made once for the read benchmarks.
 DataFile& filledFile()
 {
-    static std::unique_ptr<DataFile> f = [] {
-        auto d = std::make_unique<DataFile>();
-        ThreadContext ctx(d->path);
-        WriteTransaction tx(ctx);
-        for (int i = 0; i < kRows; ++i) {
-            WorkItems w = itemFor(i);
-            (void)ctx.file<WorkItems>().insert(w);
-        }
-        (void)tx.commit();
-        return d;
-    }();
+    static std::unique_ptr<DataFile> f = fileWithItems();
     return *f;
 }
 
@@ -332,12 +337,112 @@ void Scan_Raw(benchmark::State& state)
     finish(state, done);
 }
 
+void Delete_Engine(benchmark::State& state)
+{
+    long long done = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto file = fileWithItems();
+        ThreadContext ctx(file->path);
+        auto& fm = ctx.file<WorkItems>();
+        std::vector<WorkItems> rows;
+        if (!fm.read(rows, WorkItems::CodeKey))
+            state.SkipWithError("read failed");
+        state.ResumeTiming();
+        WriteTransaction tx(ctx);
+        for (const WorkItems& w : rows)
+            if (!fm.remove(w))
+                state.SkipWithError("delete failed");
+        if (!tx.commit())
+            state.SkipWithError("commit failed");
+        state.PauseTiming();
+        done += kRows - inFile(ctx.connection(nullptr)->db());
+        file.reset();
+        state.ResumeTiming();
+    }
+    finish(state, done);
+}
+
+// What a delete must do by hand, each under a savepoint of its own inside
+// the one transaction: read the row whole (its version is checked and its
+// hooks see it), delete it, keep its row id and number as used, and look for
+// the diary occurrences that named it.
+void Delete_Raw(benchmark::State& state)
+{
+    long long done = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto file = fileWithItems();
+        Raw raw(file->path);
+        std::vector<std::pair<int64_t, int>> rows;
+        {
+            sqlite3_stmt* all = raw.prepare("SELECT zRowId, WORKITEMCODE FROM WorkItem ORDER BY WORKITEMCODE");
+            while (sqlite3_step(all) == SQLITE_ROW)
+                rows.emplace_back(sqlite3_column_int64(all, 0), sqlite3_column_int(all, 1));
+            sqlite3_finalize(all);
+        }
+        const std::string select =
+            std::string("SELECT zRowId,zRowVersion,") + kColumns + " FROM WorkItem WHERE zRowId=?";
+        sqlite3_stmt* version = raw.prepare(select.c_str());
+        sqlite3_stmt* savepoint = raw.prepare("SAVEPOINT d");
+        sqlite3_stmt* release = raw.prepare("RELEASE d");
+        sqlite3_stmt* remove = raw.prepare("DELETE FROM WorkItem WHERE zRowId=?");
+        sqlite3_stmt* used = raw.prepare(
+            "INSERT INTO zRowIdsUsed(Name,Highest) SELECT ?1,?2 WHERE ?2>ifnull((SELECT max(zRowId) FROM WorkItem),0) "
+            "ON CONFLICT(Name) DO UPDATE SET Highest=max(Highest,excluded.Highest)");
+        sqlite3_stmt* number = raw.prepare(
+            "INSERT INTO zRowIdsUsed(Name,Highest) SELECT ?1,?2 WHERE ?2>ifnull((SELECT max(WORKITEMCODE) FROM "
+            "WorkItem),0) ON CONFLICT(Name) DO UPDATE SET Highest=max(Highest,excluded.Highest)");
+        sqlite3_stmt* occurrences = raw.prepare("SELECT zRowId FROM ApptCount WHERE WORKITEMID=?");
+        state.ResumeTiming();
+        sqlite3_exec(raw.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        const auto run = [&state](sqlite3_stmt* st) {
+            int rc;
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+                WorkItems w;
+                if (sqlite3_column_count(st) > 2)
+                    readRaw(st, w);
+                benchmark::DoNotOptimize(w);
+            }
+            if (rc != SQLITE_DONE)
+                state.SkipWithError("delete failed");
+            sqlite3_reset(st);
+        };
+        for (const auto& [id, code] : rows) {
+            run(savepoint);
+            sqlite3_bind_int64(version, 1, id);
+            run(version);
+            sqlite3_bind_int64(remove, 1, id);
+            run(remove);
+            sqlite3_bind_text(used, 1, "WorkItem", -1, SQLITE_STATIC);
+            sqlite3_bind_int64(used, 2, id);
+            run(used);
+            sqlite3_bind_text(number, 1, "WorkItem.WORKITEMCODE", -1, SQLITE_STATIC);
+            sqlite3_bind_int64(number, 2, code);
+            run(number);
+            sqlite3_bind_int(occurrences, 1, code);
+            run(occurrences);
+            run(release);
+        }
+        sqlite3_exec(raw.db, "COMMIT", nullptr, nullptr, nullptr);
+        for (sqlite3_stmt* st : {version, savepoint, release, remove, used, number, occurrences})
+            sqlite3_finalize(st);
+        state.PauseTiming();
+        done += kRows - inFile(raw.db);
+        file.reset();
+        state.ResumeTiming();
+    }
+    finish(state, done);
+}
+
 BENCHMARK(Insert_Engine)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Insert_Raw)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Fetch_Engine)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Fetch_Raw)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Scan_Engine)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(Scan_Raw)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(Delete_Engine)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Delete_Raw)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Prints the usual table, then engine/raw for each operation.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -356,7 +461,7 @@ public:
     {
         ConsoleReporter::Finalize();
         std::printf("\n");
-        for (const char* op : {"Insert", "Fetch", "Scan"}) {
+        for (const char* op : {"Insert", "Fetch", "Scan", "Delete"}) {
             const std::string engine = std::string(op) + "_Engine/iterations:" + (op[0] == 'S' ? "5" : "3");
             const std::string raw = std::string(op) + "_Raw/iterations:" + (op[0] == 'S' ? "5" : "3");
             // A benchmark that failed has no time: its side did no work.

@@ -81,19 +81,20 @@ std::vector<FieldValue> leadingValues(const TableDef& m, const TableDef::Key& k,
 }
 
 bool keepsRowIdsUsed(Connection& c);
+bool keepsNumbersDeleted(Connection& c);
 Stmt usedStatement(Connection& c, const TableDef& m, const QByteArray& name, const QByteArray& column, QByteArray text,
                    Status& s);
 
-// The name under which a never-reused key keeps its highest number deleted,
-// beside the row ids of the tables: "table.column".
-QByteArray usedNumberName(const TableDef& m, const TableDef::Key& k)
+using schema::usedNumberName;
+
+bool isNeverReused(const TableDef::Key& k)
 {
-    return (m.stored() + QLatin1Char('.') + m.columns()[k.columns.back()].name).toUtf8();
+    return k.neverReused && k.columns.size() == 1;
 }
 
 bool keepsNumbersUsed(Connection& c, const TableDef::Key& k)
 {
-    return k.neverReused && k.columns.size() == 1 && keepsRowIdsUsed(c);
+    return isNeverReused(k) && keepsRowIdsUsed(c);
 }
 
 // The highest value of the key's last component among the rows that share its
@@ -187,17 +188,28 @@ void noteNumbers(Connection& c, const TableDef& m, const void* rec, uint64_t num
     }
 }
 
-// Whether the file keeps its record of row ids used, asked once per connection.
-bool keepsRowIdsUsed(Connection& c)
+// Whether the file has one of its records of what was used (`table`),
+// asked once per connection (`known`).
+bool keeps(Connection& c, int8_t& known, const char* table)
 {
-    if (c.keepsRowIdsUsed < 0) {
+    if (known < 0) {
         Stmt st = c.prepare("SELECT 1 FROM sqlite_schema WHERE type='table' AND name=?1 COLLATE NOCASE");
         if (!st)
             return true; // the statements that need it will say what is wrong
-        sqlite3_bind_text(st.get(), 1, schema::kRowIdsUsed, -1, SQLITE_STATIC);
-        c.keepsRowIdsUsed = sqlite3_step(st.get()) == SQLITE_ROW ? 1 : 0;
+        sqlite3_bind_text(st.get(), 1, table, -1, SQLITE_STATIC);
+        known = sqlite3_step(st.get()) == SQLITE_ROW ? 1 : 0;
     }
-    return c.keepsRowIdsUsed == 1;
+    return known == 1;
+}
+
+bool keepsRowIdsUsed(Connection& c)
+{
+    return keeps(c, c.keepsRowIdsUsed, schema::kRowIdsUsed);
+}
+
+bool keepsNumbersDeleted(Connection& c)
+{
+    return keeps(c, c.keepsNumbersDeleted, schema::kNumbersDeleted);
 }
 
 // `text` prepared with {used} standing for the file's record of row ids and
@@ -273,19 +285,64 @@ Status noteDeletedRowId(Connection& c, const TableDef& m, int64_t id)
 }
 
 // After a row was deleted: its numbers of never-reused keys, when one was
-// the highest, are kept as used.
+// the highest, are kept as used, and those that other rows name as their
+// parent's as deleted.
 Status noteDeletedNumbers(Connection& c, const TableDef& m, const void* rec)
 {
     for (const TableDef::Key& key : m.keys()) {
-        if (!keepsNumbersUsed(c, key))
+        if (!isNeverReused(key))
             continue;
         const TableDef::Column& column = m.columns()[key.columns.back()];
-        if (Status s = noteDeleted(c, m, usedNumberName(m, key), sql::quoted(column.name),
-                                   sql::fieldValue(column, rec).integer());
-            !s)
+        const int64_t number = sql::fieldValue(column, rec).integer();
+        const QByteArray name = usedNumberName(m, key);
+        if (keepsRowIdsUsed(c))
+            if (Status s = noteDeleted(c, m, name, sql::quoted(column.name), number); !s)
+                return s;
+        if (!schema::keepsDeletedNumbers(m, key) || !keepsNumbersDeleted(c))
+            continue;
+        static const QByteArray insert = "INSERT INTO " + sql::quoted(QString::fromLatin1(schema::kNumbersDeleted))
+                                         + "(\"Name\",\"Number\") VALUES(?1,?2) ON CONFLICT DO NOTHING";
+        Status s;
+        Stmt st = c.prepare(insert, &s);
+        if (!st)
             return s;
+        sqlite3_bind_text(st.get(), 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(st.get(), 2, number);
+        if (const int rc = sqlite3_step(st.get()); rc != SQLITE_DONE)
+            return sqlStatus(c, m, rc);
     }
     return Status::ok();
+}
+
+// The whole number the statement answers, with ?1 bound to `name` and ?2
+// to `number` where given; 0 when it answers no row.
+Status answerOf(Connection& c, const TableDef& m, const QByteArray& text, const QByteArray* name, const int64_t* number,
+                int64_t& out)
+{
+    out = 0;
+    Status s;
+    Stmt st = c.prepare(text, &s);
+    if (!st)
+        return s;
+    if (name)
+        sqlite3_bind_text(st.get(), 1, name->constData(), int(name->size()), SQLITE_TRANSIENT);
+    if (number)
+        sqlite3_bind_int64(st.get(), 2, *number);
+    const int rc = sqlite3_step(st.get());
+    if (rc == SQLITE_ROW)
+        out = sqlite3_column_int64(st.get(), 0);
+    else if (rc != SQLITE_DONE)
+        return sqlStatus(c, m, rc);
+    return Status::ok();
+}
+
+// The "Highest" the file's record of row ids and numbers used keeps under
+// `name`; 0 when it keeps none.
+Status usedHighest(Connection& c, const TableDef& m, const QByteArray& name, int64_t& out)
+{
+    static const QByteArray text =
+        "SELECT \"Highest\" FROM " + sql::quoted(QString::fromLatin1(schema::kRowIdsUsed)) + " WHERE \"Name\"=?1";
+    return answerOf(c, m, text, &name, nullptr, out);
 }
 
 // After a unique constraint failed: the first unique key that another row
@@ -529,7 +586,7 @@ Status namedByAStoredRow(ThreadContext& ctx, const TableDef& parent, int column,
 
 // A parent number the writing transaction found missing: passed when a row
 // of this transaction or a stored row names it (a number carried over), else
-// refused, saying whether a station deleted it or the file never had it.
+// refused, saying what the file can tell of why it is missing.
 Status missingParent(ThreadContext& ctx, Connection& oc, const TableDef& om, int ocol, const TableDef::Check& check,
                      const FieldValue& v)
 {
@@ -539,20 +596,14 @@ Status missingParent(ThreadContext& ctx, Connection& oc, const TableDef& om, int
     bool named = false;
     if (Status s = namedByAStoredRow(ctx, om, ocol, v, named); !s || named)
         return s;
-    // A never-reused number at or below the highest deleted was a row that a
-    // station deleted; any other is one the file never had.
-    for (int k = 0; k < int(om.keys().size()); ++k) {
-        const TableDef::Key& key = om.keys()[k];
-        if (!key.neverReused || key.columns.size() != 1 || key.columns.front() != ocol)
-            continue;
-        int64_t highest = 0;
-        if (Status s = highestNumberUsed(oc, om, k, highest); !s)
-            return s;
-        if (v.isInteger() && v.integer() <= highest)
-            return FileErrors::parentGone(check.table, v.toDisplay());
-        return FileErrors::parentMissing(check.table, v.toDisplay());
-    }
-    return FileErrors::parentGone(check.table, v.toDisplay());
+    FileErrors::Absence why = FileErrors::Absence::Unknown;
+    for (int k = 0; k < int(om.keys().size()) && v.isInteger(); ++k)
+        if (isNeverReused(om.keys()[k]) && om.keys()[k].columns.front() == ocol) {
+            if (Status s = absence(oc, om, k, v.integer(), why); !s)
+                return s;
+            break;
+        }
+    return FileErrors::parentAbsent(why, check.table, v.toDisplay());
 }
 
 // Notes the parent numbers a row named before it is updated or deleted, on
@@ -652,17 +703,53 @@ Status highestNumberUsed(Connection& c, const TableDef& m, int keyIndex, int64_t
     highest = 0;
     if (keyIndex < 0 || keyIndex >= int(m.keys().size()) || !keepsNumbersUsed(c, m.keys()[keyIndex]))
         return Status::ok();
+    return usedHighest(c, m, usedNumberName(m, m.keys()[keyIndex]), highest);
+}
+
+// Why no row of `m` has `number` by its never-reused key `keyIndex`, as far
+// as the file can tell: a station deleted it (kept among the numbers
+// deleted), or it was never given or never deleted by a station (above
+// where that record began), or it is not known (at or below it, or in a
+// file without the record, at or below the highest number given; and for
+// a key whose deletes are not kept).
+Status absence(Connection& c, const TableDef& m, int keyIndex, int64_t number, FileErrors::Absence& why)
+{
+    why = FileErrors::Absence::Unknown;
+    if (keyIndex < 0 || keyIndex >= int(m.keys().size()))
+        return Status::ok();
     const TableDef::Key& key = m.keys()[keyIndex];
-    Status s;
-    Stmt st = usedStatement(c, m, usedNumberName(m, key), sql::quoted(m.columns()[key.columns.back()].name),
-                            "SELECT \"Highest\" FROM {used} WHERE \"Name\"=?1", s);
-    if (!st)
-        return s;
-    const int rc = sqlite3_step(st.get());
-    if (rc == SQLITE_ROW)
-        highest = sqlite3_column_int64(st.get(), 0);
-    else if (rc != SQLITE_DONE)
-        return sqlStatus(c, m, rc);
+    if (!schema::keepsDeletedNumbers(m, key))
+        return Status::ok();
+    const QByteArray name = usedNumberName(m, key);
+    int64_t from = 0;
+    if (keepsNumbersDeleted(c)) {
+        int64_t deleted = 0;
+        if (Status s = answerOf(c, m,
+                                "SELECT 1 FROM " + sql::quoted(QString::fromLatin1(schema::kNumbersDeleted))
+                                    + " WHERE \"Name\"=?1 AND \"Number\"=?2",
+                                &name, &number, deleted);
+            !s)
+            return s;
+        if (deleted) {
+            why = FileErrors::Absence::Deleted;
+            return Status::ok();
+        }
+        if (keepsRowIdsUsed(c))
+            if (Status s = usedHighest(c, m, schema::keptAboveName(m, key), from); !s)
+                return s;
+    } else {
+        int64_t highest = 0;
+        if (Status s = answerOf(c, m,
+                                "SELECT max(" + sql::quoted(m.columns()[key.columns.back()].name) + ") FROM "
+                                    + sql::quoted(m.stored()),
+                                nullptr, nullptr, highest);
+            !s)
+            return s;
+        if (Status s = highestNumberUsed(c, m, keyIndex, from); !s)
+            return s;
+        from = std::max(from, highest);
+    }
+    why = number <= from ? FileErrors::Absence::Unknown : FileErrors::Absence::NeverThere;
     return Status::ok();
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dictionary/FieldValue.h"
+#include "dictionary/FileErrors.h"
 #include "dictionary/TableDecl.h"
 #include "platform/Status.h"
 
@@ -43,6 +44,10 @@ private:
 // The highest number a never-reused key (KeyDecl::neverReused) gave to a row
 // since deleted, as far as it is above the rows there; 0 for other keys.
 Status highestNumberUsed(Connection& c, const TableDef& m, int keyIndex, int64_t& highest);
+// Why no row has `number` by the never-reused key `keyIndex` of `m`, as far
+// as the file can tell (Unknown for a key whose deletes the file does not
+// keep: schema::keepsDeletedNumbers).
+Status absence(Connection& c, const TableDef& m, int keyIndex, int64_t number, FileErrors::Absence& why);
 
 // Reads the row with this id; false when it is not there (or on a failure, in `error`).
 bool readById(ThreadContext& ctx, const TableDef& t, int64_t id, void* rec, Status* error);

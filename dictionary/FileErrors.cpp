@@ -150,20 +150,18 @@ Status valueNotInTable(const QString& fieldName, const QString& tableLabel)
                         QStringLiteral("The value of %1 must be found in the %2 file.").arg(fieldName, tableLabel));
 }
 
-Status parentGone(const QString& tableLabel, const QString& value)
+Status parentAbsent(Absence why, const QString& tableLabel, const QString& shownAs)
 {
-    return Status::fail(Code::NotFound, QStringLiteral("Record Not Found"),
-                        QStringLiteral(
-                            "%1 %2 no longer exists: another station may have deleted it. Nothing was saved.")
-                            .arg(tableLabel, value));
-}
-
-Status parentMissing(const QString& tableLabel, const QString& value)
-{
-    return Status::fail(Code::NotFound, QStringLiteral("Record Not Found"),
-                        QStringLiteral("%1 %2 is not in the data file, and no station deleted it: choose a %3 from "
-                                       "the list, or add the %3 again and choose it. Nothing was saved.")
-                            .arg(tableLabel, value, tableLabel.toLower()));
+    const QString noun = tableLabel.toLower();
+    const QString subject = QStringLiteral("The %1 %2").arg(noun, shownAs);
+    const QString wayOn = QStringLiteral(": choose a %1 from the list, or add the %1 again and choose it.").arg(noun);
+    QString text = subject + QStringLiteral(" is not in the data file") + wayOn;
+    if (why == Absence::Deleted)
+        text = subject + QStringLiteral(" has been deleted by another station.");
+    else if (why == Absence::NeverThere)
+        text = subject + QStringLiteral(" is not in the data file, and no station deleted it") + wayOn;
+    return Status::fail(Status::Code::NotFound, tableLabel + QStringLiteral(" Not Found"),
+                        text + QStringLiteral(" Nothing was saved."));
 }
 
 Status valueTooLow(const QString& fieldName, const QString& bound)

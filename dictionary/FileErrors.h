@@ -38,12 +38,16 @@ Status restrictDelete(const QString& childStoredTable);
 Status restrictUpdate(const QString& childStoredTable);
 Status valueNotInList(const QString& fieldName, const QStringList& words);
 Status valueNotInTable(const QString& fieldName, const QString& tableLabel);
-// A row naming a parent that is not there (deleted by another station since
-// the row was made): "Matter 45 no longer exists".
-Status parentGone(const QString& tableLabel, const QString& value);
-// A row newly naming a parent number that no row of the file has (one an
-// older program left elsewhere, or a number typed): says so and what to do.
-Status parentMissing(const QString& tableLabel, const QString& value);
+// Why a row's number is not in the file, as far as the file can tell.
+enum class Absence {
+    Deleted,    // a station deleted the row
+    NeverThere, // no station deleted a row of that number
+    Unknown,    // a program that kept no record of it may have deleted it
+};
+// A write refused for naming a parent that is not in the file, the parent
+// named as the window shows it (`shownAs`, or its number): says only what
+// `why` tells, and what to do. The title is "<tableLabel> Not Found".
+Status parentAbsent(Absence why, const QString& tableLabel, const QString& shownAs);
 Status valueTooLow(const QString& fieldName, const QString& bound);
 Status tooLong(const QString& fieldName, int characters);
 Status tooLarge(const QString& fieldName);

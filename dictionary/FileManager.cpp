@@ -416,6 +416,20 @@ int64_t FileManagerBase::nextNumber(const KeyRef& key, const KeyValues& leading)
     return std::max(next, used + 1);
 }
 
+Status FileManagerBase::absentRefusal(const KeyRef& key, int64_t number, const QString& shownAs)
+{
+    const TableDef& m = m_table.main();
+    const QString name = shownAs.trimmed().isEmpty() ? QString::number(number) : shownAs.trimmed();
+    Status s;
+    Connection* c = m_ctx.connection(&m_table, &s);
+    if (!c)
+        return s;
+    FileErrors::Absence why = FileErrors::Absence::Unknown;
+    if (s = engine::absence(*c, m, m.keyIndex(key), number, why); !s)
+        return s;
+    return FileErrors::parentAbsent(why, m_table.label(), name);
+}
+
 RangeCursor FileManagerBase::startRange(const KeyRef& key, KeyValues prefix, Filter filter)
 {
     // A walk starts clean: a failure of an earlier read is not this walk's.

@@ -72,6 +72,10 @@ public:
                                                                      const Filter& filter = {});
     // The number an insert would give the key's auto-numbered component now.
     int64_t nextNumber(const KeyRef& key, const KeyValues& leading = {});
+    // The refusal of a write naming row `number` of a never-reused key that
+    // no row has, the row named as the window shows it (`shownAs`, or the
+    // number when blank): what the file can tell of why it is missing.
+    [[nodiscard]] Status absentRefusal(const KeyRef& key, int64_t number, const QString& shownAs);
 
     // Reads the next page of a walk into `out` through `emplace`, which makes
     // a new default record at the end of `out` and answers its address. False

@@ -183,6 +183,71 @@ QByteArray createRowIdsUsed()
            + "(\"Name\" TEXT PRIMARY KEY COLLATE NOCASE,\"Highest\" INTEGER NOT NULL) STRICT, WITHOUT ROWID";
 }
 
+QByteArray usedNumberName(const TableDef& table, const TableDef::Key& key)
+{
+    return (table.stored() + QLatin1Char('.') + table.columns()[key.columns.back()].name).toUtf8();
+}
+
+QByteArray keptAboveName(const TableDef& table, const TableDef::Key& key)
+{
+    return usedNumberName(table, key) + " kept above";
+}
+
+bool keepsDeletedNumbers(const TableDef& table, const TableDef::Key& key)
+{
+    if (!key.neverReused || key.columns.size() != 1)
+        return false;
+    static const QSet<QString> looked = [] {
+        QSet<QString> out;
+        for (const TableDef* t : allTables())
+            for (const TableDef::Check& c : t->checks())
+                if (const TableDef* p = c.kind == CheckDecl::Kind::InTable ? findTable(c.table) : nullptr)
+                    out.insert(QString(p->main().stored() + QLatin1Char('.') + c.tableField).toCaseFolded());
+        return out;
+    }();
+    return looked.contains(QString::fromUtf8(usedNumberName(table, key)).toCaseFolded());
+}
+
+namespace {
+
+QByteArray textLiteral(QByteArray text)
+{
+    return '\'' + text.replace('\'', "''") + '\'';
+}
+
+// The statements that make the record of numbers deleted where the file
+// lacks it. Each key it keeps first keeps, as "kept above", the highest
+// number it has given: its highest row, or its highest number deleted where
+// that is above. Run in one transaction after the tables are made; a
+// station that made the record first leaves nothing for a second to do.
+// None for a file without such keys (a side file).
+std::vector<QByteArray> createNumbersDeleted(const std::vector<const TableDef*>& tables)
+{
+    const QByteArray used = sql::quoted(QString::fromLatin1(kRowIdsUsed));
+    const QByteArray absent = " AND NOT EXISTS (SELECT 1 FROM sqlite_schema WHERE type='table' AND name="
+                              + textLiteral(kNumbersDeleted) + " COLLATE NOCASE)";
+    std::vector<QByteArray> out;
+    for (const TableDef* t : tables)
+        for (const TableDef::Key& k : t->keys()) {
+            if (!keepsDeletedNumbers(*t, k))
+                continue;
+            const QByteArray highest = "max(ifnull((SELECT max(" + sql::quoted(t->columns()[k.columns.back()].name)
+                                       + ") FROM " + sql::quoted(t->stored()) + "),0),ifnull((SELECT \"Highest\" FROM "
+                                       + used + " WHERE \"Name\"=" + textLiteral(usedNumberName(*t, k)) + "),0))";
+            out.push_back("INSERT INTO " + used + "(\"Name\",\"Highest\") SELECT " + textLiteral(keptAboveName(*t, k))
+                          + ",h FROM (SELECT " + highest + " AS h) WHERE h>0" + absent
+                          + " ON CONFLICT(\"Name\") DO UPDATE SET \"Highest\"=max(\"Highest\",excluded.\"Highest\")");
+        }
+    if (out.empty())
+        return out;
+    out.push_back("CREATE TABLE IF NOT EXISTS " + sql::quoted(QString::fromLatin1(kNumbersDeleted))
+                  + "(\"Name\" TEXT NOT NULL COLLATE NOCASE,\"Number\" INTEGER NOT NULL,"
+                    "PRIMARY KEY(\"Name\",\"Number\")) STRICT, WITHOUT ROWID");
+    return out;
+}
+
+} // namespace
+
 Status ensureTables(Connection& c, const std::vector<const TableDef*>& tables)
 {
     QSet<QString> present;
@@ -226,6 +291,10 @@ Status ensureTables(Connection& c, const std::vector<const TableDef*>& tables)
             if (!present.contains(name.toCaseFolded()))
                 missing.push_back(sql);
     }
+    if (!present.contains(QString::fromLatin1(kNumbersDeleted).toCaseFolded())
+        && sqlite3_db_readonly(c.db(), "main") != 1)
+        for (QByteArray& s : createNumbersDeleted(tables))
+            missing.push_back(std::move(s));
     return runAll(c, missing);
 }
 

@@ -47,7 +47,7 @@ QByteArray optCondition(const std::vector<TableDef::Column>& columns, const Tabl
 QByteArray keyTerm(const std::vector<TableDef::Column>& columns, const TableDef::Key& key, int component);
 
 // Makes the tables and indexes of `tables` that the file lacks, and the
-// file's record of row ids used (kRowIdsUsed).
+// file's records of row ids and numbers used (kRowIdsUsed, kNumbersDeleted).
 Status ensureTables(Connection& c, const std::vector<const TableDef*>& tables);
 
 // Where a file keeps, per stored table ("Name", compared without case), the
@@ -59,6 +59,28 @@ Status ensureTables(Connection& c, const std::vector<const TableDef*>& tables);
 // conversion lends) numbers rows as SQLite does.
 inline constexpr const char* kRowIdsUsed = "zRowIdsUsed";
 QByteArray createRowIdsUsed();
+
+// The name under which kRowIdsUsed keeps the highest number of a
+// never-reused key (KeyDecl::neverReused) deleted: "table.column".
+QByteArray usedNumberName(const TableDef& table, const TableDef::Key& key);
+// The name under which kRowIdsUsed keeps the highest number the key had
+// given when the file began keeping its numbers deleted (kNumbersDeleted):
+// "table.column kept above". A number at or below it that is missing may
+// have been deleted by a program that kept no such record.
+QByteArray keptAboveName(const TableDef& table, const TableDef::Key& key);
+
+// Where a file keeps each number that a deleted row had by a never-reused
+// key that rows of other tables name through a value check (a matter's, a
+// contact's: see keepsDeletedNumbers), under "Name" as usedNumberName, so
+// that a write refused for naming a number no row has says whether a station
+// deleted it. A file from before it gains it when it is first opened,
+// together with each such key's "kept above".
+inline constexpr const char* kNumbersDeleted = "zNumbersDeleted";
+// Whether the file keeps the numbers deleted of `key` (kNumbersDeleted):
+// a never-reused key that a value check of some table looks rows up by.
+// Other keys' numbers (work items', appointments') are deleted in bulk and
+// named by no such check, so their deletes keep nothing more.
+bool keepsDeletedNumbers(const TableDef& table, const TableDef::Key& key);
 
 // Registers the collation ZARN_NOCASE and the function zarn_fold() on a
 // connection of its own (one that writes tables outside the file managers).

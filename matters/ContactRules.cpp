@@ -104,10 +104,7 @@ Status contactStillThere(ThreadContext& ctx, int32_t code, const QString& shownA
         return s;
     if (now)
         return Status::ok();
-    const QString name = shownAs.trimmed().isEmpty() ? QString::number(code) : shownAs.trimmed();
-    return Status::fail(Status::Code::NotFound, QStringLiteral("Contact Not Found"),
-                        QStringLiteral("The contact %1 has been deleted by another station. Nothing was saved.")
-                            .arg(name));
+    return ctx.file<Contact>().absentRefusal(Contact::CodeKey, code, shownAs);
 }
 
 } // namespace zarn

@@ -55,8 +55,9 @@ QString skypeCallLink(const QString& userName);
 
 // Whether contact `code` is still in the file, read inside the write that
 // names it (a matter's firm, a person's firm, a person put on a matter):
-// NotFound naming it as the window showed it (`shownAs`) when another station
-// has deleted it since. Contact 0 (none) passes.
+// NotFound naming it as the window showed it (`shownAs`) when it is not
+// there, saying whether a station deleted it as far as the file can tell.
+// Contact 0 (none) passes.
 [[nodiscard]] Status contactStillThere(ThreadContext& ctx, int32_t code, const QString& shownAs);
 
 } // namespace zarn

@@ -202,21 +202,9 @@ Level TaskWindow::List::WriteRecord()
     if (EditListClass::WriteRecord() != Level::Done)
         return Level::Failed;
     if (first)
-        pendingChanges().require([this](ThreadContext& ctx) -> Status {
-            const Tasks& t = record<Tasks>();
-            if (t.JobCode == 0)
-                return Status::ok();
-            if (t.TaskCode != 0) {
-                std::optional<Tasks> stored;
-                if (Status s = ctx.file<Tasks>().fetch(stored, Tasks::TaskKey, {t.TaskCode}); !s)
-                    return s;
-                if (stored && stored->JobCode == t.JobCode)
-                    return Status::ok();
-            }
+        requireItsMatter<Tasks>(Tasks::TaskKey, &Tasks::TaskCode, &Tasks::JobCode, [this](int32_t) {
             const TaskWindow& w = m_window;
-            const QString shown = w.m_all ? w.m_editMatter->text() : w.m_matter ? w.m_matter->ShortName : QString();
-            std::optional<Matter> matter;
-            return matterStillThere(ctx, t.JobCode, shown, matter);
+            return w.m_all ? w.m_editMatter->text() : w.m_matter ? w.m_matter->ShortName : QString();
         });
     return Level::Done;
 }

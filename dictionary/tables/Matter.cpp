@@ -188,10 +188,7 @@ Status matterStillThere(ThreadContext& ctx, int32_t jobCode, const QString& show
         return s;
     if (out)
         return Status::ok();
-    const QString name = shownAs.trimmed().isEmpty() ? QString::number(jobCode) : shownAs.trimmed();
-    return Status::fail(Status::Code::NotFound, QStringLiteral("Matter Not Found"),
-                        QStringLiteral("The matter %1 has been deleted by another station. Nothing was saved.")
-                            .arg(name));
+    return ctx.file<Matter>().absentRefusal(Matter::CodeKey, jobCode, shownAs);
 }
 
 const TableDef& Matter1::table()

@@ -75,8 +75,8 @@ struct Matter1 : Matter {
 };
 
 // Matter `jobCode` as the file holds it now, into `out`; NotFound naming it as
-// the window showed it (`shownAs`: its short name) when another station has
-// deleted it since. Run inside the write that names the matter, so that
+// the window showed it (`shownAs`: its short name) when it is not there,
+// saying whether a station deleted it as far as the file can tell. Run inside the write that names the matter, so that
 // nothing is written against a matter that is gone. Matter 0 (none) passes
 // with `out` empty.
 Status matterStillThere(ThreadContext& ctx, int32_t jobCode, const QString& shownAs, std::optional<Matter>& out);

@@ -44,6 +44,7 @@
 #include "platform/DateTime.h"
 #include "platform/Picture.h"
 #include "platform/Prompt.h"
+#include "platform/PromptList.h"
 
 namespace zarn {
 
@@ -171,6 +172,19 @@ Level DocumentRegister::List::ValidateEdit()
         return refuse(QStringLiteral("You must enter a Date From for the document."), w.m_date->edit());
     if (w.m_allMatters && d.Description.trimmed().isEmpty())
         return refuse(QStringLiteral("You must enter a description for the document."), w.m_description);
+    return Level::Done;
+}
+
+// The entry's matter may have been deleted meanwhile: named as the window
+// shows it, and nothing is written. Added once per pending save.
+Level DocumentRegister::List::WriteRecord()
+{
+    const bool first = pendingChanges().isEmpty();
+    if (TagEditListClass::WriteRecord() != Level::Done)
+        return Level::Failed;
+    if (first)
+        requireItsMatter<Documents>(Documents::DocumentKey, &Documents::DOCUMENTID, &Documents::JobCode,
+                                    [this](int32_t job) { return m_window.matterShownAs(job); });
     return Level::Done;
 }
 
@@ -681,7 +695,23 @@ int32_t DocumentRegister::selectMatter()
     setProperty("JobCode", QVariant());
     if (!callForm(this, QStringLiteral("SelectMatter"), {}))
         return 0;
-    return property("JobCode").toInt();
+    const int32_t job = property("JobCode").toInt();
+    // Its short name, for a save that finds the matter gone.
+    if (job != 0 && !m_list.m_shortNames.contains(job)) {
+        std::optional<Matter> m;
+        if (Status s = context().file<Matter>().fetch(m, Matter::CodeKey, {job}); !s)
+            showFileError(s);
+        else if (m)
+            m_list.m_shortNames.insert(job, m->ShortName);
+    }
+    return job;
+}
+
+QString DocumentRegister::matterShownAs(int32_t job) const
+{
+    if (!m_allMatters)
+        return m_matter ? m_matter->ShortName : QString();
+    return m_list.m_shortNames.value(job);
 }
 
 QString DocumentRegister::expandedName(const QString& stored) const
@@ -806,7 +836,8 @@ int DocumentRegister::addFiles(const QStringList& paths)
         return 0;
     const QString documents = AppUtility().DocumentsFolder();
     int added = 0;
-    for (const QString& path : paths) {
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QString& path = paths[i];
         if (path.trimmed().isEmpty())
             continue;
         Documents d = context().file<Documents>().prime();
@@ -828,10 +859,24 @@ int DocumentRegister::addFiles(const QStringList& paths)
         d.DocumentClass = 4;
         d.USERID = signedOnUser();
         d.Description = QStringLiteral("External Document");
-        if (Status s = context().file<Documents>().insert(d); !s)
-            showFileError(s);
-        else
+        Status s = context().file<Documents>().insert(d);
+        if (s) {
             ++added;
+            continue;
+        }
+        // The matter gone meanwhile is named as the register shows it; the
+        // files after it would meet the same refusal and are named instead.
+        if (s.code == Status::Code::NotFound) {
+            std::optional<Matter> m;
+            if (Status named = matterStillThere(context(), job, matterShownAs(job), m); !named)
+                s = named;
+        }
+        QStringList left;
+        for (qsizetype j = i; j < paths.size(); ++j)
+            if (!paths[j].trimmed().isEmpty())
+                left << paths[j];
+        showMessageWithList(s.title, s.message + QStringLiteral("|Not added:"), left);
+        break;
     }
     Reset(true);
     m_list.Reset(true);

@@ -63,6 +63,7 @@ public:
 
     protected:
         void takeEditFields() override;
+        Level WriteRecord() override;
         void prepareChunk(const std::vector<SourceRecord>& chunk) override;
 
     private:
@@ -114,6 +115,8 @@ private:
     int32_t chosenMatter() const;
     // Asks SelectMatter for a matter; 0 when none was chosen.
     int32_t selectMatter();
+    // A matter's short name as the register shows it; blank when not known.
+    QString matterShownAs(int32_t job) const;
     QString expandedName(const QString& stored) const;
 
     int32_t m_jobCode;

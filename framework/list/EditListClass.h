@@ -21,6 +21,7 @@
 #include "dictionary/ChangeSet.h"
 #include "dictionary/Filter.h"
 #include "dictionary/ThreadContext.h"
+#include "dictionary/tables/Matter.h"
 #include "framework/list/ListQueues.h"
 #include "framework/list/RecordBuffer.h"
 #include "framework/list/RecordSource.h"
@@ -281,6 +282,27 @@ public:
     int lastHighlightRow() const { return LASTHIGHLIGHTROW; }
     int32_t selectedRecord() const { return LASTITEMSELECTED; }
     ChangeSet& pendingChanges() { return m_changes; }
+    // Adds to the pending save the condition that the matter the record (a
+    // T) names by `job` be still in the file, named as `shownAs` gives it
+    // for the number, read as the record is when the save is written. A
+    // stored record (its number `code`, by `key`) that keeps the matter it
+    // had passes unasked: the matter's delete waits for it.
+    template <class T>
+    void requireItsMatter(const KeyRef& key, int32_t T::*code, int32_t T::*job, std::function<QString(int32_t)> shownAs)
+    {
+        m_changes.require([this, key, code, job, shownAs](ThreadContext& ctx) -> Status {
+            const T& r = record<T>();
+            if (r.*code != 0) {
+                std::optional<T> stored;
+                if (Status s = ctx.file<T>().fetch(stored, key, {r.*code}); !s)
+                    return s;
+                if (stored && (*stored).*job == r.*job)
+                    return Status::ok();
+            }
+            std::optional<Matter> matter;
+            return matterStillThere(ctx, r.*job, shownAs(r.*job), matter);
+        });
+    }
     int bufferLength() const { return BUFFERLENGTH; }
     void setChunkRows(int rows) { m_chunkRows = rows > 0 ? rows : 1; }
 
@@ -667,6 +689,8 @@ private:
     // Editing.
     Level writePending();
     void report(const Status& s, const QString& fallbackTitle);
+    // Keeps a save's refusal that the same save would meet again (see m_notSaved).
+    void noteNotSaved(const Status& s);
     void holdBusy(bool on);
     void enableButton(QAbstractButton* b, bool on);
     void enableItem(QAction* a, bool on, bool shown);
@@ -742,6 +766,11 @@ private:
     // Why the last transaction could not start: shown for what it is, so a
     // replaced data file is never told as another user's lock.
     Status m_startRefused;
+    // A save of the edit refused because the record, or a row it names, is
+    // not in the file (NotFound), and the record as it was refused: saved
+    // again as it is, it would be refused again, so Cancel does not offer to.
+    Status m_notSaved;
+    RecordBuffer m_notSavedAs;
 };
 
 template <class T>

@@ -55,10 +55,17 @@ bool refusedSignedOff(EditListClass& list, EditListClass::WriteCode code)
 
 } // namespace
 
-
 void EditListClass::report(const Status& s, const QString& fallbackTitle)
 {
     showMessage(s.title.isEmpty() ? fallbackTitle : s.title, s.message, Icon::Exclamation);
+}
+
+void EditListClass::noteNotSaved(const Status& s)
+{
+    if (s.code != Status::Code::NotFound || !EDITING)
+        return;
+    m_notSaved = s;
+    m_notSavedAs = m_record;
 }
 
 void EditListClass::reportCannotStart(const char* verb)
@@ -286,13 +293,25 @@ Level EditListClass::CancelEdit()
         return Level::Failed;
     takeEditFields();
     if (!IsRecordUnchanged()) {
-        const int answer = ask(QStringLiteral("Record Changed"),
-                               QStringLiteral("This record has changed.|Do you want to save the record"),
-                               Icon::Exclamation, Button::Yes | Button::No | Button::Cancel, Button::Cancel);
-        if (answer == Button::Yes)
-            return SaveEdit();
-        if (answer != Button::No)
-            return Level::Failed;
+        if (!m_notSaved.isOk() && m_source && !m_notSavedAs.isNull()
+            && m_source->unchanged(m_record.get(), m_notSavedAs.get())) {
+            // Saving it as it is would meet the same refusal: what Cancel
+            // drops is said, and No keeps the edit open.
+            if (ask(QStringLiteral("Record Not Saved"),
+                    m_notSaved.message
+                        + QStringLiteral("|This record cannot be saved as it is. Do you want to discard your changes?"),
+                    Icon::Exclamation, Button::Yes | Button::No, Button::No)
+                != Button::Yes)
+                return Level::Failed;
+        } else {
+            const int answer = ask(QStringLiteral("Record Changed"),
+                                   QStringLiteral("This record has changed.|Do you want to save the record"),
+                                   Icon::Exclamation, Button::Yes | Button::No | Button::Cancel, Button::Cancel);
+            if (answer == Button::Yes)
+                return SaveEdit();
+            if (answer != Button::No)
+                return Level::Failed;
+        }
     }
     // A new record's number is only taken when it is saved, so nothing is given back.
     RestoreBuffer();
@@ -332,6 +351,7 @@ Level EditListClass::WriteRecord()
     if (const Status s = m_source->write(m_changes, m_record, insert); !s) {
         m_pendingWrite = WriteCode::None;
         report(s, GetTitle());
+        noteNotSaved(s);
         return Level::Failed;
     }
     return Level::Done;
@@ -428,6 +448,8 @@ Level EditListClass::BeginTransaction()
         m_source->forgetPending();
     m_pendingWrite = WriteCode::None;
     m_startRefused = Status::ok();
+    m_notSaved = Status::ok();
+    m_notSavedAs = RecordBuffer();
     if (!USETRANSACTION)
         return Level::Done;
     if (Logout() != Level::Done) {
@@ -483,6 +505,7 @@ Level EditListClass::writePending()
     }
     if (const Status s = m_changes.apply(tx); !s) {
         report(s, GetTitle());
+        noteNotSaved(s);
         return Level::Failed;
     }
     // AfterWrite sees the record as stored, with the number it was given.

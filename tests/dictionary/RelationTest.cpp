@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include "dictionary/Schema.h"
 #include "dictionary/tables/Appointment.h"
 #include "dictionary/tables/AptmntExc.h"
 #include "dictionary/tables/Contact.h"
@@ -267,8 +268,7 @@ TEST_F(RelationTest, ARowNamesOnlyAMatterThatExists)
                           .arg(job));
     };
     const QString goneWords =
-        QStringLiteral("Matter %1 no longer exists: another station may have deleted it. Nothing was saved.")
-            .arg(gone.JobCode);
+        QStringLiteral("The matter %1 has been deleted by another station. Nothing was saved.").arg(gone.JobCode);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.table.label().toStdString());
         // No matter, and a matter that is there.
@@ -366,8 +366,7 @@ TEST_F(RelationTest, ARowNamesOnlyAContactThatExists)
                           .arg(code));
     };
     const QString goneWords =
-        QStringLiteral("Contact %1 no longer exists: another station may have deleted it. Nothing was saved.")
-            .arg(gone.ContactCode);
+        QStringLiteral("The contact %1 has been deleted by another station. Nothing was saved.").arg(gone.ContactCode);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.table);
         for (const int32_t code : {0, kept.ContactCode}) {
@@ -481,7 +480,7 @@ TEST_F(RelationTest, ANumberAStoredRowNamesIsCarriedOverIntoANewRow)
         return ctx.file<Tasks>().insert(t);
     };
     const QString missing = QStringLiteral(
-        "Matter %1 is not in the data file, and no station deleted it: choose a matter from the list, or add the "
+        "The matter %1 is not in the data file, and no station deleted it: choose a matter from the list, or add the "
         "matter again and choose it. Nothing was saved.");
     Status refused = newTask(77777);
     EXPECT_EQ(refused.code, Status::Code::NotFound);
@@ -490,7 +489,7 @@ TEST_F(RelationTest, ANumberAStoredRowNamesIsCarriedOverIntoANewRow)
     payer.IncomeClass = QStringLiteral("Receipt");
     payer.FirmCode = 77776;
     EXPECT_TRUE(ctx.file<Income>().insert(payer).message.startsWith(
-        QStringLiteral("Contact 77776 is not in the data file, and no station deleted it")));
+        QStringLiteral("The contact 77776 is not in the data file, and no station deleted it")));
 
     // Its last rows deleted, a number is carried no more once the
     // transaction that deleted them has ended.
@@ -525,8 +524,93 @@ TEST_F(RelationTest, ANumberAStoredRowNamesIsCarriedOverIntoANewRow)
     payer.IncomeCode = 0;
     payer.FirmCode = firm.ContactCode;
     EXPECT_EQ(ctx.file<Income>().insert(payer).message,
-              QStringLiteral("Contact %1 no longer exists: another station may have deleted it. Nothing was saved.")
+              QStringLiteral("The contact %1 has been deleted by another station. Nothing was saved.")
                   .arg(firm.ContactCode));
+}
+
+// A write naming a matter or contact that is not in the file says only what
+// the file can tell: a station's delete as a delete, wherever the number
+// stood and whichever connection deleted it; a number no station deleted as
+// such; and, in a file an older program wrote, neither for a number it may
+// have deleted before the file began keeping its deletes.
+TEST_F(RelationTest, ARefusalSaysOnlyWhatTheFileCanTellOfAMissingNumber)
+{
+    const auto refusal = [](const char* noun, int32_t number, const char* cause) {
+        return QStringLiteral("The %1 %2 %3").arg(QString::fromLatin1(noun)).arg(number).arg(QString::fromLatin1(cause));
+    };
+    const char* deleted = "has been deleted by another station. Nothing was saved.";
+    const char* neverDeleted = "is not in the data file, and no station deleted it: choose a contact from the list, "
+                               "or add the contact again and choose it. Nothing was saved.";
+    const char* notKnown = "is not in the data file: choose a contact from the list, or add the contact again and "
+                           "choose it. Nothing was saved.";
+    // A new person of the firm `code`, in the file of `c`: its refusal.
+    const auto personOf = [](ThreadContext& c, int32_t code) {
+        Contact p = c.file<Contact>().prime();
+        p.CompanyContactCode = code;
+        return c.file<Contact>().insert(p);
+    };
+    const auto addFirm = [](ThreadContext& c, int32_t code) {
+        Contact f = c.file<Contact>().prime();
+        f.ContactType = 1;
+        f.ContactCode = code;
+        EXPECT_TRUE(isOk(c.file<Contact>().insert(f)));
+        return f;
+    };
+
+    // Deleted by another station below the highest number there is.
+    const Matter gone = addMatter();
+    addMatter();
+    const Contact goneFirm = addFirm(ctx, 0);
+    addFirm(ctx, 0);
+    {
+        ThreadContext other(file.path());
+        ASSERT_TRUE(
+            isOk(other.relate<Matter>().remove(*test::fetched(other.file<Matter>(), Matter::CodeKey, {gone.JobCode}))));
+        ASSERT_TRUE(isOk(other.relate<Contact>().remove(
+            *test::fetched(other.file<Contact>(), Contact::CodeKey, {goneFirm.ContactCode}))));
+    }
+    Tasks task = ctx.file<Tasks>().prime();
+    task.JobCode = gone.JobCode;
+    const Status onMatter = ctx.file<Tasks>().insert(task);
+    EXPECT_EQ(onMatter.title, QStringLiteral("Matter Not Found"));
+    EXPECT_EQ(onMatter.message, refusal("matter", gone.JobCode, deleted));
+    EXPECT_EQ(personOf(ctx, goneFirm.ContactCode).message, refusal("contact", goneFirm.ContactCode, deleted));
+    EXPECT_EQ(scalar(QStringLiteral(
+                  "SELECT (SELECT COUNT(*) FROM Tasks) + (SELECT COUNT(*) FROM Firm WHERE CompanyContactCode<>0)")),
+              0);
+
+    // A file an older version wrote: firms 500 and 502, and 510 the highest
+    // number it deleted, with no record of which numbers it deleted.
+    const QString older = file.folder() + QStringLiteral("Older.zrn");
+    ASSERT_TRUE(isOk(schema::createDataFile(older)));
+    {
+        ThreadContext before(older);
+        addFirm(before, 500);
+        addFirm(before, 502);
+        for (const char* sql : {"DROP TABLE IF EXISTS zNumbersDeleted", "DELETE FROM zRowIdsUsed",
+                                "INSERT INTO zRowIdsUsed(Name, Highest) VALUES('Firm.ContactCode', 510)"})
+            ASSERT_EQ(before.connection(nullptr)->exec(sql), SQLITE_OK) << sql;
+    }
+    // Opened now, another station deletes the highest firm there is.
+    ThreadContext now(older);
+    {
+        ThreadContext other(older);
+        ASSERT_TRUE(
+            isOk(other.relate<Contact>().remove(*test::fetched(other.file<Contact>(), Contact::CodeKey, {502}))));
+    }
+    const struct {
+        int32_t code;
+        const char* cause;
+    } cases[] = {
+        {502, deleted}, {501, notKnown}, {505, notKnown}, {510, notKnown}, {511, neverDeleted},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(personOf(now, c.code).message, refusal("contact", c.code, c.cause));
+    }
+    EXPECT_EQ(test::counted(now.file<Contact>()), 1);
+    // New numbers still go above every number given.
+    EXPECT_EQ(addFirm(now, 0).ContactCode, 511);
 }
 
 // Inside the caller's transaction the refusal is the caller's to act on: the

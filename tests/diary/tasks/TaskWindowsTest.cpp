@@ -282,13 +282,16 @@ TEST_F(TaskWindowsTest, SaveChecksInOrderThenWritesAndReloadsReminders)
     EXPECT_TRUE(column(*w, 1).isEmpty());
 }
 
-// Another station deletes the matter while a new task of it is typed: Save
-// names the matter as the window shows it, writes nothing and keeps the task
-// in the edit; a task that keeps its matter is not asked about.
+// Another station deletes the matter (below the highest number there is)
+// while a new task of it is typed: Save names the matter as the window shows
+// it, writes nothing and keeps the task in the edit, and Cancel does not
+// offer to save it again but asks before it drops it; a task that keeps its
+// matter is not asked about.
 TEST_F(TaskWindowsTest, ANewTaskOnAMatterDeletedMeanwhileNamesIt)
 {
     ScopedPromptRecorder prompts;
     const int32_t job = addMatter(QStringLiteral("Smith"));
+    addMatter(QStringLiteral("Jones"));
     auto* w = open<EditMatterTasks>(QStringLiteral("EditMatterTasks"), {QString::number(job)});
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(w->list().Insert(false), Level::Done);
@@ -300,10 +303,20 @@ TEST_F(TaskWindowsTest, ANewTaskOnAMatterDeletedMeanwhileNamesIt)
         ASSERT_TRUE(s) << s.message.toStdString();
     }
     EXPECT_EQ(w->list().SaveEdit(), Level::Failed);
-    EXPECT_EQ(prompts->shown(),
-              QStringList{"Matter Not Found|The matter Smith has been deleted by another station. Nothing was saved."});
+    const QString refusal = QStringLiteral("The matter Smith has been deleted by another station. Nothing was saved.");
+    EXPECT_EQ(prompts->shown(), QStringList{QStringLiteral("Matter Not Found|") + refusal});
     EXPECT_TRUE(w->list().isEditing());
     EXPECT_EQ(w->descriptionField()->toPlainText(), QStringLiteral("Brief counsel"));
+    prompts->answer(Button::No);
+    EXPECT_EQ(w->list().CancelEdit(), Level::Failed);
+    EXPECT_EQ(prompts->shown().back(),
+              QStringLiteral("Record Not Saved|") + refusal
+                  + QStringLiteral("|This record cannot be saved as it is. Do you want to discard your changes?"));
+    EXPECT_TRUE(w->list().isEditing());
+    prompts->answer(Button::Yes);
+    EXPECT_EQ(w->list().CancelEdit(), Level::Done);
+    EXPECT_FALSE(w->list().isEditing());
+    EXPECT_EQ(prompts->shown().size(), 3);
     ThreadContext c;
     EXPECT_TRUE(rowsOf(c.file<Tasks>(), Tasks::TaskKey, {}).empty());
 }

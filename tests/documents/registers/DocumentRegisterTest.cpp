@@ -33,6 +33,7 @@
 #include "framework/windows/ThreadManagerClass.h"
 #include "platform/DateTime.h"
 #include "platform/Paths.h"
+#include "platform/PromptList.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/ReadRows.h"
 #include "tests/common/TempDataFile.h"
@@ -536,6 +537,81 @@ TEST_F(DocumentRegisterTest, AllMattersInsertAsksForTheMatterAndADescription)
     prompts().answer(Button::Yes);
     EXPECT_EQ(w->addFiles({f}), 1);
     EXPECT_EQ(newEntries().back().JobCode, job);
+}
+
+// Another station deletes the matter (below the highest number there is)
+// while a new entry of it is typed: Save names the matter as the register
+// shows it, writes nothing and keeps the entry in the edit; Cancel says the
+// entry cannot be saved as it is before it drops what was typed.
+TEST_F(DocumentRegisterTest, ANewDocRecordOnAMatterDeletedMeanwhileNamesItAndCancelSaysWhatItDrops)
+{
+    for (const char* procedure : {"EditMatterDocuments", "EditDocuments"}) {
+        SCOPED_TRACE(procedure);
+        const bool all = QLatin1String(procedure) == QLatin1String("EditDocuments");
+        const QString suffix = all ? QStringLiteral("2") : QString();
+        const QString name = QStringLiteral("GONEDOC") + suffix;
+        int32_t gone = 0;
+        {
+            ThreadContext c;
+            for (const QString& shortName : QStringList{name, QStringLiteral("KEEPDOC") + suffix}) {
+                Matter m = c.file<Matter>().prime();
+                m.ShortName = shortName;
+                m.Matter = shortName + QStringLiteral(" v Other");
+                const Status added = c.file<Matter>().insert(m);
+                ASSERT_TRUE(added.isOk()) << added.message.toStdString();
+                if (!gone)
+                    gone = m.JobCode;
+            }
+        }
+        selectedMatter = gone;
+        DocumentRegister* w =
+            open(QString::fromLatin1(procedure), all ? QVariantList{} : QVariantList{QString::number(gone)});
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(w->list().Insert(false), Level::Done);
+        w->dateField()->setDate(DateTime::fromYmd(2024, 5, 2));
+        w->descriptionField()->setPlainText(QStringLiteral("Letter to the court"));
+        {
+            ThreadContext other;
+            const Status s =
+                other.relate<Matter>().remove(*test::fetched(other.file<Matter>(), Matter::CodeKey, {gone}));
+            ASSERT_TRUE(s.isOk()) << s.message.toStdString();
+        }
+        prompts().clear();
+        EXPECT_EQ(w->list().SaveEdit(), Level::Failed);
+        const QString refusal =
+            QStringLiteral("The matter %1 has been deleted by another station. Nothing was saved.").arg(name);
+        EXPECT_EQ(prompts().shown(), QStringList{QStringLiteral("Matter Not Found|") + refusal});
+        EXPECT_TRUE(w->list().isEditing());
+
+        // Cancel asks what it drops; No keeps the entry as typed.
+        prompts().answer(Button::No);
+        EXPECT_EQ(w->list().CancelEdit(), Level::Failed);
+        const QString question =
+            QStringLiteral("Record Not Saved|") + refusal
+            + QStringLiteral("|This record cannot be saved as it is. Do you want to discard your changes?");
+        EXPECT_EQ(prompts().shown().back(), question);
+        EXPECT_TRUE(w->list().isEditing());
+        EXPECT_EQ(w->descriptionField()->toPlainText(), QStringLiteral("Letter to the court"));
+        prompts().answer(Button::Yes);
+        EXPECT_EQ(w->list().CancelEdit(), Level::Done);
+        EXPECT_EQ(prompts().shown().back(), question);
+        EXPECT_FALSE(w->list().isEditing());
+        EXPECT_FALSE(prompts().unansweredLeft());
+
+        // Files dropped on it meet the same refusal once, and are named.
+        const QString first = makeFile(outside + name + QStringLiteral("-a.pdf"));
+        const QString second = makeFile(outside + name + QStringLiteral("-b.pdf"));
+        prompts().clear();
+        prompts().answer(Button::Yes);
+        EXPECT_EQ(w->addFiles({first, second}), 0);
+        ASSERT_EQ(prompts().shown().size(), 2); // the question, then one refusal
+        EXPECT_EQ(prompts().shown().back(), QStringLiteral("Matter Not Found|") + refusal
+                                                + QStringLiteral("|Not added:") + kPromptListMark + first
+                                                + QLatin1Char('\n') + second);
+        EXPECT_TRUE(test::rowsOf(ThreadContext().file<Documents>(), Documents::JobKey, {gone}).empty());
+        area->closeAllSubWindows();
+        settle();
+    }
 }
 
 } // namespace
