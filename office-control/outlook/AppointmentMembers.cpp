@@ -75,7 +75,13 @@ struct Times {
     QDateTime start;
     QDateTime end;
     bool allDay = false;
-    int minutes() const { return int(start.secsTo(end) / 60); }
+    // An all-day appointment lasts whole days, whatever the clock does between them.
+    int minutes() const { return allDay ? int(start.date().daysTo(end.date())) * 1440 : int(start.secsTo(end) / 60); }
+    void last(int length)
+    {
+        end = allDay ? QDateTime(start.date().addDays(qMax(1, (length + 1439) / 1440)), QTime(0, 0))
+                     : start.addSecs(qint64(length) * 60);
+    }
 };
 
 Times timesOf(icalcomponent* calendar, icalcomponent* c)
@@ -274,7 +280,7 @@ QString AppointmentMembers::getProperty(Item& item, const QString& name)
         } else {
             const int minutes = times.minutes();
             times.start = QDateTime(occ->date(), times.start.time());
-            times.end = times.start.addSecs(qint64(minutes) * 60);
+            times.last(minutes);
         }
     }
     auto is = [&](const char* n) { return name == QLatin1String(n); };
@@ -462,12 +468,12 @@ bool AppointmentMembers::setProperty(Item& item, const QString& name, const QStr
                 }
                 t.allDay = v.yes;
             } else if (which == Which::Duration) {
-                t.end = t.start.addSecs(qint64(v.number) * 60);
+                t.last(v.number);
             } else if (which == Which::End) {
                 t.end = isTimeOnly(v.moment) ? QDateTime(t.start.date(), v.moment.time()) : v.moment;
             } else {
                 t.start = isTimeOnly(v.moment) ? QDateTime(t.start.date(), v.moment.time()) : v.moment;
-                t.end = t.start.addSecs(qint64(minutes) * 60);
+                t.last(minutes);
             }
             writeTimes(it.calendar(), c, t);
         });

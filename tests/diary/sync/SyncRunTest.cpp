@@ -111,6 +111,18 @@ protected:
         EXPECT_FALSE(prompts().unansweredLeft());
         return r;
     }
+    // A run of a second station on the data file, with a store of its own;
+    // it shows nothing.
+    void runAnotherStation()
+    {
+        ThreadContext stationB(file.path());
+        const std::unique_ptr<Object> storeB = station(QStringLiteral("mirror-b"));
+        prompts().clear();
+        AppointmentSyncClass sync(stationB, *storeB, 1);
+        ASSERT_TRUE(sync.Init());
+        ASSERT_EQ(sync.Synchronise(true), 0);
+        EXPECT_TRUE(prompts().shown().isEmpty()) << prompts().shown().join('\n').toStdString();
+    }
 
     Appointment add(const QString& subject, int32_t date, int32_t time, std::function<void(Appointment&)> set = {})
     {
@@ -1678,15 +1690,7 @@ TEST_F(SyncRun, ReceivingAppointmentsThatAgreeWithTheirRecordsWritesNothing)
     for (const Appointment& a : made)
         sentByA.push_back(*record(a.AppointmentId));
 
-    ThreadContext stationB(file.path());
-    const std::unique_ptr<Object> storeB = station(QStringLiteral("mirror-b"));
-    prompts().clear();
-    {
-        AppointmentSyncClass sync(stationB, *storeB, 1);
-        ASSERT_TRUE(sync.Init());
-        ASSERT_EQ(sync.Synchronise(true), 0);
-    }
-    EXPECT_TRUE(prompts().shown().isEmpty()) << prompts().shown().join('\n').toStdString();
+    runAnotherStation();
     for (const Appointment& was : sentByA) {
         SCOPED_TRACE(was.SUBJECT.toStdString());
         const Appointment now = *record(was.AppointmentId);
@@ -2174,6 +2178,49 @@ TEST_F(SyncRun, ALongDescriptionIsCutInCharactersAndStaysWholeOnTheServer)
     ASSERT_EQ(run(), 0);
     EXPECT_EQ(otherProperty(id, "Location"), QStringLiteral("Room 4"));
     EXPECT_EQ(otherProperty(id, "Body"), body);
+}
+
+// All-day appointments of several days, single and weekly, are sent with
+// their whole span and a second station's first run leaves them as they are.
+TEST_F(SyncRun, AnAllDayAppointmentOfSeveralDaysKeepsItsSpanOnTheServerAndAtASecondStation)
+{
+    ASSERT_EQ(run(), 0); // the first run's question, before the case
+    struct Case {
+        const char* subject;
+        int32_t minutes;
+        uint8_t frequency;
+    };
+    const Case cases[] = {{"Two days", 2880, 1}, {"Three days", 4320, 1}, {"Two days weekly", 2880, 3}};
+    std::vector<int32_t> ids;
+    for (const Case& c : cases)
+        ids.push_back(add(c.subject, fromYmd(2026, 10, 5), 0, [&](Appointment& a) {
+                          a.ALLDAYEVENT = 1;
+                          a.DURATION = c.minutes;
+                          if (c.frequency == 3) {
+                              a.FREQUENCY = 3;
+                              a.WEEKFREQUENCY = 1;
+                              a.WEEKDAYMASK = 2; // Mondays, as 5 October 2026 is
+                          }
+                      }).AppointmentId);
+    ASSERT_EQ(run(), 0);
+    std::vector<Appointment> sentByA;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(cases[i].subject);
+        sentByA.push_back(*record(ids[i]));
+        const QString id = sentByA.back().OutlookEntryId;
+        EXPECT_EQ(otherProperty(id, "AllDayEvent"), QStringLiteral("True"));
+        EXPECT_EQ(otherProperty(id, "Duration"), QString::number(cases[i].minutes));
+        EXPECT_EQ(otherProperty(id, "EndDate"), outlookDate(fromYmd(2026, 10, 5) + cases[i].minutes / 1440));
+    }
+
+    runAnotherStation();
+    for (const Appointment& was : sentByA) {
+        SCOPED_TRACE(was.SUBJECT.toStdString());
+        const Appointment now = *record(was.AppointmentId);
+        EXPECT_EQ(std::tuple(now.ALLDAYEVENT, now.DURATION), std::tuple(was.ALLDAYEVENT, was.DURATION));
+        EXPECT_EQ(std::pair(now.DateModified, now.TimeModified), std::pair(was.DateModified, was.TimeModified));
+    }
+    expectOneToOne();
 }
 
 // A server started for a test is the test's own: another server already
