@@ -438,6 +438,10 @@ Appointment received(const Appointment& record, const Appointment& read)
     if (read.JOBCODE == record.JOBCODE && personal(read) == personal(record))
         a.CATEGORY = record.CATEGORY;
     OutlookSyncClass::keepServerForms(record, a, {&Appointment::SUBJECT, &Appointment::Note, &Appointment::LOCATION});
+    // Nor is a record written over by its own text with its lines joined.
+    for (QString Appointment::*text : {&Appointment::SUBJECT, &Appointment::Note, &Appointment::LOCATION})
+        if (OutlookSyncClass::joinedLines(read.*text, record.*text))
+            a.*text = record.*text;
     if (read.ALLDAYEVENT == 1 && record.ALLDAYEVENT == 1) {
         a.APPOINTMENTTIME = record.APPOINTMENTTIME;
         if (days(read.DURATION) == days(record.DURATION))

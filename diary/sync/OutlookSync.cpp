@@ -235,11 +235,13 @@ QDate leadingDate(const QString& t, bool& alone)
 }
 
 // A value as read back and as written, alike when they differ only in line
-// breaks, trailing blanks or the seconds of a time, or are the same date
-// written two ways (one side without a time), or no date either way.
+// breaks (a stray control character taken as the server keeps it), trailing
+// blanks or the seconds of a time, or are the same date written two ways
+// (one side without a time), or no date either way.
 bool sameValue(QString read, QString written)
 {
     auto plain = [](QString& t) {
+        t = withoutStrayControls(t);
         t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
         t = t.trimmed();
     };
@@ -289,11 +291,12 @@ bool OutlookSyncClass::holdsStart(const QString& whole, const QString& value, in
 
 bool OutlookSyncClass::keepsValue(const QString& there, const QString& value, int size)
 {
-    return serverForm(there) == serverForm(value) || holdsStart(there, value, size);
+    return serverForm(there) == serverForm(value) || joinedLines(there, value) || holdsStart(there, value, size);
 }
 
 QString OutlookSyncClass::serverForm(QString text)
 {
+    text = withoutStrayControls(text);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     while (text.endsWith(QLatin1Char(' ')))
         text.chop(1);

@@ -79,10 +79,13 @@ public:
     // is the start of it the field keeps.
     static bool holdsStart(const QString& whole, const QString& value, int size);
     // Whether a save of `value` to a field of `size` characters would leave
-    // the item's `there` as it is: the same text in the server's form, or a
-    // longer value `value` is the start of.
+    // the item's `there` as it is: the same text in the server's form (or
+    // with the lines an earlier save joined), or a longer value `value` is
+    // the start of.
     static bool keepsValue(const QString& there, const QString& value, int size);
-    // The text as the server keeps it: line breaks as newlines, no trailing blanks.
+    // The text as the server keeps it: line breaks as newlines (a vertical
+    // tab or form feed among them, other control characters left out), no
+    // trailing blanks.
     static QString serverForm(QString text);
     // Puts `record`'s value of each of `texts` back into `read` where the
     // two differ only in the server's form.
@@ -92,6 +95,13 @@ public:
         for (QString R::*text : texts)
             if (serverForm(read.*text) == serverForm(record.*text))
                 read.*text = record.*text;
+    }
+    // Whether `read` is `record` as an earlier save of an appointment's
+    // texts left it: the breaks of a CR alone dropped, the lines joined.
+    static bool joinedLines(const QString& read, const QString& record)
+    {
+        return record.contains(QLatin1Char('\r'))
+               && serverForm(read) == serverForm(QString(record).remove(QLatin1Char('\r')));
     }
     // `value` as a field of `size` characters keeps it; a longer value is
     // cut there and noted, as the field `field` of `item`.
