@@ -1,5 +1,7 @@
 #include "diary/sync/OutlookSync.h"
 
+#include <algorithm>
+
 #include <QDate>
 #include <QLocale>
 #include <QRegularExpression>
@@ -92,8 +94,10 @@ int OutlookSyncClass::InitItems(bool deleted, const QString& condition)
 {
     const QString word = deleted ? QStringLiteral("Deleted ") + m_itemType : m_itemType;
     for (;;) {
-        if (isTrue(call(QStringLiteral("InitItems"), {word, condition.trimmed()})))
+        if (isTrue(call(QStringLiteral("InitItems"), {word, condition.trimmed()}))) {
+            noteUnreadable();
             return 0;
+        }
         // Only a list given up on leaves the run incomplete; one read on a retry is whole.
         if (!askYesNo(QStringLiteral("Init Outlook"),
                       QStringLiteral(
@@ -103,6 +107,22 @@ int OutlookSyncClass::InitItems(bool deleted, const QString& condition)
             ++m_failures;
             return 5;
         }
+    }
+}
+
+void OutlookSyncClass::noteUnreadable()
+{
+    // Both lists of a run come from one read of the server: each item once.
+    for (int n = 1;; ++n) {
+        const auto told = [&](const char* what) {
+            return call(QStringLiteral("UnreadableItem"), {m_itemType, QString::number(n), QString::fromLatin1(what)});
+        };
+        const QString id = told("EntryID");
+        if (id.isEmpty())
+            return;
+        if (std::none_of(m_unreadable.begin(), m_unreadable.end(),
+                         [&](const Unreadable& u) { return u.entryId == id; }))
+            m_unreadable.push_back(Unreadable{id, told("Subject"), told("Why")});
     }
 }
 
@@ -328,6 +348,7 @@ void OutlookSyncClass::noteRefused(const QString& item)
 
 void OutlookSyncClass::resetNotes()
 {
+    m_unreadable.clear();
     m_dropped.clear();
     m_shortened.clear();
     m_refused.clear();

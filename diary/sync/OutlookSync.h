@@ -164,10 +164,22 @@ public:
     // Notes the last failed save or delete, of `item`.
     void noteRefused(const QString& item);
     const std::vector<Refused>& refused() const { return m_refused; }
+    // An item the store's lists could not read from the server, so neither
+    // took nor counted as gone: its entry id, its subject as last read
+    // (empty when never) and why.
+    struct Unreadable {
+        QString entryId;
+        QString subject;
+        QString why;
+    };
+    const std::vector<Unreadable>& unreadable() const { return m_unreadable; }
     // Forgets the noted values and writes, as a run begins.
     void resetNotes();
 
 private:
+    // Takes from the store the items its list could not read.
+    void noteUnreadable();
+
     ThreadContext& m_ctx;
     automation::Object& m_control;
     QString m_itemType;
@@ -179,6 +191,7 @@ private:
     std::vector<Dropped> m_dropped;
     std::vector<Shortened> m_shortened;
     std::vector<Refused> m_refused;
+    std::vector<Unreadable> m_unreadable;
 };
 
 } // namespace zarn

@@ -2225,6 +2225,60 @@ TEST_F(SyncRun, ANoteWithAVerticalTabGoesAsALineBreakAndHoldsBackNoOtherChange)
     expectOneToOne();
 }
 
+// Another program stores an appointment whose note holds a control
+// character, so the server's multiget is no XML: the station reads that
+// item by itself and takes every other change. One it cannot read even so
+// is named with what to do, deleted, marked or stamped nowhere, and read by
+// the next run.
+TEST_F(SyncRun, AnItemAnotherProgramStoredWithAControlCharacterIsReadAloneOrNamed)
+{
+    // An answer that cannot be used is given up on, not asked about again and again.
+    prompts().answerUnexpected(QStringLiteral("initiate Outlook"), Button::No);
+    zarn::test::ForeignDav dav{server->url(), zarn::test::kSyncUser, zarn::test::kSyncPassword};
+    CuttingProxy proxy(server->port());
+    repoint(*program, proxy.url(), QStringLiteral("mirror-proxy"));
+    const std::vector<int32_t> ids = sent(QStringLiteral("Mention"), 2, fromYmd(2026, 8, 3));
+    const QString href = foreignEvent(dav, "pasted", "20260805T090000",
+                                      "SUMMARY:Pasted elsewhere\r\nDESCRIPTION:line one\x0bline two\r\n");
+    const auto phoneSets = [&](int32_t id, const char* place) {
+        ASSERT_EQ(call(*other, "GetItem", {"Appointment", record(id)->OutlookEntryId}), "-1");
+        call(*other, "SetAppointmentProperty", {"Location", QString::fromLatin1(place)});
+        ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
+    };
+    phoneSets(ids[0], "Phone's court");
+    const std::optional<ChangeStamp> stamp = GetTableLastChanged(ctx, QStringLiteral("Appointment Sync"));
+
+    // The item that breaks the answer cannot be read by itself either.
+    proxy.setRule([&](const SpoilRequest& r) {
+        return r.method == "GET" && r.path.endsWith("/pasted.ics") ? Spoil::ServerError : Spoil::None;
+    });
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    const QStringList named = prompts().shown().filter(QStringLiteral("could not read"));
+    ASSERT_EQ(named.size(), 1) << prompts().shown().join('\n').toStdString();
+    EXPECT_TRUE(named.front().contains(href + QStringLiteral(": The server answered 500 to GET")))
+        << named.front().toStdString();
+    EXPECT_TRUE(named.front().contains(QStringLiteral("save it again"))) << named.front().toStdString();
+    EXPECT_EQ(prompts().shown().filter(QStringLiteral("could not be used")).size(), 0);
+    EXPECT_EQ(record(ids[0])->LOCATION, QStringLiteral("Phone's court"));
+    EXPECT_EQ(records().size(), ids.size());
+    EXPECT_TRUE(deletionRows().empty());
+    EXPECT_EQ(GetTableLastChanged(ctx, QStringLiteral("Appointment Sync")), stamp);
+
+    proxy.setRule({});
+    phoneSets(ids[1], "Phone's room 9");
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(prompts().shown().isEmpty()) << prompts().shown().join('\n').toStdString();
+    EXPECT_EQ(record(ids[1])->LOCATION, QStringLiteral("Phone's room 9"));
+    ASSERT_EQ(records().size(), ids.size() + 1);
+    const Appointment elsewhere = records().back();
+    EXPECT_EQ(elsewhere.SUBJECT, QStringLiteral("Pasted elsewhere"));
+    EXPECT_EQ(elsewhere.Note, QStringLiteral("line one\nline two"));
+    EXPECT_NE(GetTableLastChanged(ctx, QStringLiteral("Appointment Sync")), stamp);
+    expectOneToOne();
+}
+
 // Line breaks of a CR alone, a LF alone and a CR LF reach the server as
 // lines; the phone changing only the Location brings that alone, and a
 // second station's first run leaves the records as they are.
