@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <type_traits>
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -52,6 +53,19 @@ void check(bool holds, const char* what, Detail&& detail)
         fail(what, detail());
     else
         fail(what, detail);
+}
+
+// Whether an object sent to a server holds no control character but the
+// tab and line ends (a CR only before its LF), as iCalendar and vCard require.
+inline bool onlyAllowedControls(const QByteArray& object)
+{
+    for (qsizetype i = 0; i < object.size(); ++i) {
+        const char ch = object[i];
+        if ((uchar(ch) < 0x20 && ch != '\t' && ch != '\r' && ch != '\n') || ch == 0x7F
+            || (ch == '\r' && (i + 1 == object.size() || object[i + 1] != '\n')))
+            return false;
+    }
+    return true;
 }
 
 } // namespace zarn::fuzz

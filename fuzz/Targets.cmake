@@ -36,9 +36,11 @@ zarn_fuzz_target(exportfile SOURCES exchange/import/ExportFiles.cpp)
 # The store control's readers, compiled from their own files: the control's
 # library carries the office's UNO runtime, which they do not need.
 zarn_fuzz_target(ical SOURCES office-control/outlook/Item.cpp office-control/outlook/VCard.cpp
-                 office-control/outlook/Recurrence.cpp PACKAGES libical INCLUDES office-control/include)
+                 office-control/outlook/Recurrence.cpp office-control/outlook/LineBreaks.cpp
+                 PACKAGES libical INCLUDES office-control/include)
 zarn_fuzz_target(vcard SOURCES office-control/outlook/Item.cpp office-control/outlook/VCard.cpp
-                 office-control/outlook/Recurrence.cpp PACKAGES libical INCLUDES office-control/include)
+                 office-control/outlook/Recurrence.cpp office-control/outlook/LineBreaks.cpp
+                 PACKAGES libical INCLUDES office-control/include)
 zarn_fuzz_target(mime SOURCES office-control/outlook/Email.cpp office-control/HostFiles.cpp
                  PACKAGES gmime-3.0 INCLUDES office-control/include)
 

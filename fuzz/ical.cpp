@@ -1,8 +1,10 @@
 // The store control's iCalendar reader on arbitrary text, as a server's
 // answer reaches it: the item, its series, the pattern its rule is taken as
-// and its exceptions. No crash, hang or leak; a rule is judged within bounded
-// work however often it repeats; a refused rule says why; the exceptions come
-// one per date in date order; and a pattern written back reads the same.
+// and its exceptions. No crash, hang or leak; what is sent again holds no
+// control character but the tab and line ends; a rule is judged within
+// bounded work however often it repeats; a refused rule says why; the
+// exceptions come one per date in date order; and a pattern written back
+// reads the same.
 //
 // Input: the item's text.
 
@@ -38,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)item.uid();
         (void)item.sortKey();
         (void)item.property("SUMMARY");
-        (void)item.data();
+        check(zarn::fuzz::onlyAllowedControls(item.data()), "what is sent holds no stray control character", input);
         if (kind != Kind::Appointment || !item.mainComponent())
             continue;
 

@@ -1,8 +1,9 @@
 // The store control's vCard reader and writer on arbitrary text, as a
 // server's answer reaches it. No crash, hang or leak; the card's lines, folded
 // as the control writes them, unfold to the same lines, none longer than 75
-// octets; and a structured value (a name, an address) written from its parts
-// reads back as those parts.
+// octets; a structured value (a name, an address) written from its parts
+// reads back as those parts; and what is sent again holds no control
+// character but the tab and line ends.
 //
 // Input: the card's text.
 
@@ -42,5 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     card.setProperty("NOTE", QStringLiteral("line one\nline two; with, marks"));
     check(card.property("NOTE") == QStringLiteral("line one\nline two; with, marks"), "a written note reads back",
           input);
+    check(zarn::fuzz::onlyAllowedControls(card.data()), "what is sent holds no stray control character", input);
     return 0;
 }

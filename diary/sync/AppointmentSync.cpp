@@ -47,6 +47,18 @@ void tell(const QString& text)
     showMessage(QString(), text);
 }
 
+// The whole days an appointment of `minutes` spans, at least one.
+int days(int32_t minutes)
+{
+    return std::max(1, (minutes + 1439) / 1440);
+}
+
+// The length sent: an all-day appointment's is its whole days.
+QString sentDuration(const Appointment& a)
+{
+    return num(a.ALLDAYEVENT == 1 ? days(a.DURATION) * 1440 : a.DURATION);
+}
+
 } // namespace
 
 Status findMatterReference(ThreadContext& ctx, const QString& reference, MatterReference& out)
@@ -86,8 +98,7 @@ void AppointmentSyncClass::SetOutlookValues(Appointment& a)
                               ? outlookDate(a.APPOINTMENTDATE)
                               : outlookDate(a.APPOINTMENTDATE) + QLatin1Char(' ') + outlookTime(a.APPOINTMENTTIME);
     SetProperty(QStringLiteral("Start"), start);
-    if (a.ALLDAYEVENT != 1)
-        SetProperty(QStringLiteral("Duration"), num(a.DURATION));
+    SetProperty(QStringLiteral("Duration"), sentDuration(a));
 
     const QString prefix = matterPrefix(a.JOBCODE);
     // A value the diary shows shortened goes back whole unless it was changed here.
@@ -118,8 +129,7 @@ void AppointmentSyncClass::SetOutlookValues(Appointment& a)
         SetItemProperty(kRecurrence, QString::fromLatin1(name), value);
     };
     set("StartTime", start);
-    if (a.ALLDAYEVENT != 1)
-        set("Duration", num(a.DURATION));
+    set("Duration", sentDuration(a));
     const QString subjectText = trimmedRight(a.SUBJECT);
     switch (a.FREQUENCY) {
     case 2:
@@ -414,11 +424,6 @@ bool sameMapped(const Appointment& x, const Appointment& y)
     return key(x) == key(y);
 }
 
-int days(int32_t minutes)
-{
-    return std::max(1, (minutes + 1439) / 1440);
-}
-
 // The record with what its item, read into `read`, changed: the item's
 // value of each property it carries where it differs beyond the server's
 // forms (line breaks, trailing blanks, an all-day appointment's time and
@@ -433,6 +438,10 @@ Appointment received(const Appointment& record, const Appointment& read)
     if (read.JOBCODE == record.JOBCODE && personal(read) == personal(record))
         a.CATEGORY = record.CATEGORY;
     OutlookSyncClass::keepServerForms(record, a, {&Appointment::SUBJECT, &Appointment::Note, &Appointment::LOCATION});
+    // Nor is a record written over by its own text with its lines joined.
+    for (QString Appointment::*text : {&Appointment::SUBJECT, &Appointment::Note, &Appointment::LOCATION})
+        if (OutlookSyncClass::joinedLines(read.*text, record.*text))
+            a.*text = record.*text;
     if (read.ALLDAYEVENT == 1 && record.ALLDAYEVENT == 1) {
         a.APPOINTMENTTIME = record.APPOINTMENTTIME;
         if (days(read.DURATION) == days(record.DURATION))

@@ -1,5 +1,7 @@
 #include "diary/sync/OutlookSync.h"
 
+#include <algorithm>
+
 #include <QDate>
 #include <QLocale>
 #include <QRegularExpression>
@@ -94,8 +96,10 @@ int OutlookSyncClass::InitItems(bool deleted, const QString& condition)
 {
     const QString word = deleted ? QStringLiteral("Deleted ") + m_itemType : m_itemType;
     for (;;) {
-        if (isTrue(call(QStringLiteral("InitItems"), {word, condition.trimmed()})))
+        if (isTrue(call(QStringLiteral("InitItems"), {word, condition.trimmed()}))) {
+            noteUnreadable();
             return 0;
+        }
         // Only a list given up on leaves the run incomplete; one read on a retry is whole.
         if (!askYesNo(QStringLiteral("Init Outlook"),
                       QStringLiteral(
@@ -105,6 +109,22 @@ int OutlookSyncClass::InitItems(bool deleted, const QString& condition)
             ++m_failures;
             return 5;
         }
+    }
+}
+
+void OutlookSyncClass::noteUnreadable()
+{
+    // Both lists of a run come from one read of the server: each item once.
+    for (int n = 1;; ++n) {
+        const auto told = [&](const char* what) {
+            return call(QStringLiteral("UnreadableItem"), {m_itemType, QString::number(n), QString::fromLatin1(what)});
+        };
+        const QString id = told("EntryID");
+        if (id.isEmpty())
+            return;
+        if (std::none_of(m_unreadable.begin(), m_unreadable.end(),
+                         [&](const Unreadable& u) { return u.entryId == id; }))
+            m_unreadable.push_back(Unreadable{id, told("Subject"), told("Why")});
     }
 }
 
@@ -237,11 +257,13 @@ QDate leadingDate(const QString& t, bool& alone)
 }
 
 // A value as read back and as written, alike when they differ only in line
-// breaks, trailing blanks or the seconds of a time, or are the same date
-// written two ways (one side without a time), or no date either way.
+// breaks (a stray control character taken as the server keeps it), trailing
+// blanks or the seconds of a time, or are the same date written two ways
+// (one side without a time), or no date either way.
 bool sameValue(QString read, QString written)
 {
     auto plain = [](QString& t) {
+        t = withoutStrayControls(t);
         t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
         t = t.trimmed();
     };
@@ -291,11 +313,12 @@ bool OutlookSyncClass::holdsStart(const QString& whole, const QString& value, in
 
 bool OutlookSyncClass::keepsValue(const QString& there, const QString& value, int size)
 {
-    return serverForm(there) == serverForm(value) || holdsStart(there, value, size);
+    return serverForm(there) == serverForm(value) || joinedLines(there, value) || holdsStart(there, value, size);
 }
 
 QString OutlookSyncClass::serverForm(QString text)
 {
+    text = withoutStrayControls(text);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     while (text.endsWith(QLatin1Char(' ')))
         text.chop(1);
@@ -328,6 +351,7 @@ void OutlookSyncClass::noteRefused(const QString& item)
 
 void OutlookSyncClass::resetNotes()
 {
+    m_unreadable.clear();
     m_dropped.clear();
     m_shortened.clear();
     m_refused.clear();

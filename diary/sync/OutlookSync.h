@@ -79,10 +79,13 @@ public:
     // is the start of it the field keeps.
     static bool holdsStart(const QString& whole, const QString& value, int size);
     // Whether a save of `value` to a field of `size` characters would leave
-    // the item's `there` as it is: the same text in the server's form, or a
-    // longer value `value` is the start of.
+    // the item's `there` as it is: the same text in the server's form (or
+    // with the lines an earlier save joined), or a longer value `value` is
+    // the start of.
     static bool keepsValue(const QString& there, const QString& value, int size);
-    // The text as the server keeps it: line breaks as newlines, no trailing blanks.
+    // The text as the server keeps it: line breaks as newlines (a vertical
+    // tab or form feed among them, other control characters left out), no
+    // trailing blanks.
     static QString serverForm(QString text);
     // Puts `record`'s value of each of `texts` back into `read` where the
     // two differ only in the server's form.
@@ -92,6 +95,13 @@ public:
         for (QString R::*text : texts)
             if (serverForm(read.*text) == serverForm(record.*text))
                 read.*text = record.*text;
+    }
+    // Whether `read` is `record` as an earlier save of an appointment's
+    // texts left it: the breaks of a CR alone dropped, the lines joined.
+    static bool joinedLines(const QString& read, const QString& record)
+    {
+        return record.contains(QLatin1Char('\r'))
+               && serverForm(read) == serverForm(QString(record).remove(QLatin1Char('\r')));
     }
     // `value` as a field of `size` characters keeps it; a longer value is
     // cut there and noted, as the field `field` of `item`.
@@ -156,10 +166,22 @@ public:
     // Notes the last failed save or delete, of `item`.
     void noteRefused(const QString& item);
     const std::vector<Refused>& refused() const { return m_refused; }
+    // An item the store's lists could not read from the server, so neither
+    // took nor counted as gone: its entry id, its subject as last read
+    // (empty when never) and why.
+    struct Unreadable {
+        QString entryId;
+        QString subject;
+        QString why;
+    };
+    const std::vector<Unreadable>& unreadable() const { return m_unreadable; }
     // Forgets the noted values and writes, as a run begins.
     void resetNotes();
 
 private:
+    // Takes from the store the items its list could not read.
+    void noteUnreadable();
+
     ThreadContext& m_ctx;
     automation::Object& m_control;
     QString m_itemType;
@@ -171,6 +193,7 @@ private:
     std::vector<Dropped> m_dropped;
     std::vector<Shortened> m_shortened;
     std::vector<Refused> m_refused;
+    std::vector<Unreadable> m_unreadable;
 };
 
 } // namespace zarn

@@ -124,6 +124,9 @@ int RecordSyncBase::Synchronise(bool hidden)
         tellDropped();
         tellShortened();
         tellRefused();
+        // An item not read yet is read by the next run, from this one's stamp.
+        if (tellUnreadable())
+            ++m_heldBack;
         if (failures() == 0 && m_fileFailures == 0 && m_heldBack == 0) {
             if (Status s = SetTableLastChanged(context(), m_stampName, CurrentSyncDate, false, CurrentSyncTime, false);
                 !s) {
@@ -369,6 +372,24 @@ void RecordSyncBase::tellRefused()
                              "Zarn keeps them, and the next synchronisation sends again each one the server did "
                              "not take:"),
               unanswered, Icon::Exclamation);
+}
+
+bool RecordSyncBase::tellUnreadable()
+{
+    QStringList lines;
+    for (const Unreadable& u : unreadable()) {
+        const QString subject = u.subject.simplified();
+        lines << QStringLiteral("%1: %2").arg(subject.isEmpty() ? u.entryId
+                                                                : subject + QStringLiteral(" (%1)").arg(u.entryId),
+                                              u.why);
+    }
+    tellLines(QStringLiteral("Zarn could not read these %1s from the server. It left each as it is, here and on "
+                             "the server, took every other change, and reads these again at the next "
+                             "synchronisation. Should one stay unreadable, open it in the program that last changed "
+                             "it and save it again there:")
+                  .arg(itemType().toLower()),
+              lines, Icon::Exclamation);
+    return !lines.isEmpty();
 }
 
 void RecordSyncBase::tellLines(const QString& intro, const QStringList& lines, Icon icon)

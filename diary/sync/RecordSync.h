@@ -305,6 +305,8 @@ private:
     void tellDropped();
     void tellShortened();
     void tellRefused();
+    // The items the store could not read; whether there were any.
+    bool tellUnreadable();
     // One message of the run: `intro`, then each of `lines`; none without lines.
     void tellLines(const QString& intro, const QStringList& lines, Icon icon);
 

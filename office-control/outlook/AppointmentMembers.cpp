@@ -5,6 +5,7 @@
 #include <libical/ical.h>
 
 #include "office-control/outlook/DavStore.h"
+#include "office-control/outlook/IcalText.h"
 #include "office-control/outlook/PropertyValues.h"
 
 namespace zarn::office::outlook {
@@ -27,55 +28,17 @@ icalcomponent* needMaster(const Item& item)
     return m;
 }
 
-// Text properties, standard and of our own (X-ZARN-...).
-icalproperty* findProperty(icalcomponent* c, const char* name)
-{
-    const icalproperty_kind k = icalproperty_string_to_kind(name);
-    if (k != ICAL_X_PROPERTY)
-        return k == ICAL_NO_PROPERTY ? nullptr : icalcomponent_get_first_property(c, k);
-    return xProperty(c, name);
-}
-
-QString textOf(icalcomponent* c, const char* name)
-{
-    icalproperty* p = c ? findProperty(c, name) : nullptr;
-    if (!p)
-        return {};
-    icalvalue* v = icalproperty_get_value(p);
-    if (v && icalvalue_isa(v) == ICAL_TEXT_VALUE)
-        return QString::fromUtf8(icalvalue_get_text(v));
-    if (v && icalvalue_isa(v) == ICAL_X_VALUE)
-        return QString::fromUtf8(icalvalue_get_x(v));
-    const char* s = icalproperty_get_value_as_string(p);
-    return QString::fromUtf8(s ? s : "");
-}
-
-void setText(icalcomponent* c, const char* name, const QString& value)
-{
-    while (icalproperty* p = findProperty(c, name)) {
-        icalcomponent_remove_property(c, p);
-        icalproperty_free(p);
-    }
-    if (value.isEmpty())
-        return;
-    const QByteArray text = value.toUtf8();
-    const icalproperty_kind k = icalproperty_string_to_kind(name);
-    icalproperty* p = nullptr;
-    if (k == ICAL_X_PROPERTY) {
-        p = icalproperty_new_x(text.constData());
-        icalproperty_set_x_name(p, name);
-    } else {
-        p = icalproperty_new(k);
-        icalproperty_set_value(p, icalvalue_new_text(text.constData()));
-    }
-    icalcomponent_add_property(c, p);
-}
-
 struct Times {
     QDateTime start;
     QDateTime end;
     bool allDay = false;
-    int minutes() const { return int(start.secsTo(end) / 60); }
+    // An all-day appointment lasts whole days, whatever the clock does between them.
+    int minutes() const { return allDay ? int(start.date().daysTo(end.date())) * 1440 : int(start.secsTo(end) / 60); }
+    void last(int length)
+    {
+        end = allDay ? QDateTime(start.date().addDays(qMax(1, (length + 1439) / 1440)), QTime(0, 0))
+                     : start.addSecs(qint64(length) * 60);
+    }
 };
 
 Times timesOf(icalcomponent* calendar, icalcomponent* c)
@@ -125,7 +88,7 @@ int reminderMinutes(icalcomponent* c)
         return -icaldurationtype_as_int(t.duration) / 60;
     }
     bool ok = false;
-    const int stored = textOf(c, "X-ZARN-REMINDER-MINUTES").toInt(&ok);
+    const int stored = icalText(c, "X-ZARN-REMINDER-MINUTES").toInt(&ok);
     return ok ? stored : kDefaultReminder;
 }
 
@@ -274,14 +237,14 @@ QString AppointmentMembers::getProperty(Item& item, const QString& name)
         } else {
             const int minutes = times.minutes();
             times.start = QDateTime(occ->date(), times.start.time());
-            times.end = times.start.addSecs(qint64(minutes) * 60);
+            times.last(minutes);
         }
     }
     auto is = [&](const char* n) { return name == QLatin1String(n); };
     if (is("AllDayEvent"))
         return yesNoText(times.allDay);
     if (const char* stored = textRow(name); stored && (is("Billing") || is("Body") || is("Companies")))
-        return textOf(c, stored);
+        return icalText(c, stored);
     if (is("CreatedDate"))
         return dateText(stampOf(c, ICAL_CREATED_PROPERTY).date());
     if (is("CreatedTime"))
@@ -307,15 +270,15 @@ QString AppointmentMembers::getProperty(Item& item, const QString& name)
     if (is("ModifiedTime"))
         return timeText(stampOf(c, ICAL_LASTMODIFIED_PROPERTY).time());
     if (is("Location"))
-        return textOf(c, "LOCATION");
+        return icalText(c, "LOCATION");
     if (is("MeetingStatus"))
         return numberText(meetingStatusOf(c));
     if (is("MessageClass")) {
-        const QString mc = textOf(c, "X-ZARN-MESSAGE-CLASS");
+        const QString mc = icalText(c, "X-ZARN-MESSAGE-CLASS");
         return mc.isEmpty() ? QStringLiteral("IPM.Appointment") : mc;
     }
     if (is("Mileage"))
-        return textOf(c, "X-ZARN-MILEAGE");
+        return icalText(c, "X-ZARN-MILEAGE");
     if (is("RecurrenceState"))
         return numberText(occ ? (overridden ? 3 : 2) : series.recurs() ? 1 : 0);
     if (is("ReminderMinutesBeforeStart"))
@@ -331,7 +294,7 @@ QString AppointmentMembers::getProperty(Item& item, const QString& name)
     if (is("StartTime"))
         return timeText(times.start.time());
     if (is("Subject"))
-        return textOf(c, "SUMMARY");
+        return icalText(c, "SUMMARY");
     sendMessage("Unknown Property " + name.toStdString());
     return {};
 }
@@ -353,14 +316,14 @@ bool AppointmentMembers::setProperty(Item& item, const QString& name, const QStr
     if (const char* stored = textRow(name)) {
         item.edit([=](Item& it) {
             if (icalcomponent* c = target(it))
-                setText(c, stored, value);
+                setIcalText(c, stored, value);
         });
         return true;
     }
     if (is("MessageClass")) {
         item.edit([=](Item& it) {
             if (icalcomponent* c = target(it))
-                setText(c, "X-ZARN-MESSAGE-CLASS", value);
+                setIcalText(c, "X-ZARN-MESSAGE-CLASS", value);
         });
         return true;
     }
@@ -393,7 +356,7 @@ bool AppointmentMembers::setProperty(Item& item, const QString& name, const QStr
         const int minutes = parseNumber(value);
         item.edit([=](Item& it) {
             if (icalcomponent* c = target(it)) {
-                setText(c, "X-ZARN-REMINDER-MINUTES", QString::number(minutes));
+                setIcalText(c, "X-ZARN-REMINDER-MINUTES", QString::number(minutes));
                 if (icalcomponent* a = reminderAlarm(c))
                     setTrigger(a, minutes);
             }
@@ -462,12 +425,12 @@ bool AppointmentMembers::setProperty(Item& item, const QString& name, const QStr
                 }
                 t.allDay = v.yes;
             } else if (which == Which::Duration) {
-                t.end = t.start.addSecs(qint64(v.number) * 60);
+                t.last(v.number);
             } else if (which == Which::End) {
                 t.end = isTimeOnly(v.moment) ? QDateTime(t.start.date(), v.moment.time()) : v.moment;
             } else {
                 t.start = isTimeOnly(v.moment) ? QDateTime(t.start.date(), v.moment.time()) : v.moment;
-                t.end = t.start.addSecs(qint64(minutes) * 60);
+                t.last(minutes);
             }
             writeTimes(it.calendar(), c, t);
         });

@@ -72,7 +72,15 @@ void readProp(QXmlStreamReader& x, const QString& name, Response& r)
                                         .toStdString()};
 }
 
-Multistatus parseMultistatus(const QByteArray& body, const QString& what)
+// A multistatus whose XML breaks inside, though it came whole: an item in it
+// holds a character XML cannot carry (another program stored a control
+// character in its text). Its items can still be read apart.
+struct BrokenInside {
+    QString why;
+};
+
+// With `itemsInside`, an answer broken inside throws BrokenInside.
+Multistatus parseMultistatus(const QByteArray& body, const QString& what, bool itemsInside = false)
 {
     Multistatus out;
     QXmlStreamReader x(body);
@@ -138,8 +146,13 @@ Multistatus parseMultistatus(const QByteArray& body, const QString& what)
             out.responses.push_back(std::move(r));
         }
     }
-    if (x.hasError())
-        spoilt(what, QStringLiteral("%1 at line %2").arg(x.errorString()).arg(x.lineNumber()));
+    if (x.hasError()) {
+        const QString why = QStringLiteral("%1 at line %2").arg(x.errorString()).arg(x.lineNumber());
+        // A cut answer ends early: only a whole one is read again in parts.
+        if (itemsInside && rooted && x.error() == QXmlStreamReader::NotWellFormedError)
+            throw BrokenInside{why};
+        spoilt(what, why);
+    }
     if (!rooted)
         spoilt(what, QStringLiteral("it is empty"));
     return out;
@@ -174,15 +187,9 @@ QString serverWords(const QByteArray& body)
     return text;
 }
 
-[[noreturn]] void fail(const HttpReply& r, const QByteArray& method, const QString& what)
+// What a refused request tells: its status and the server's words.
+QString refusal(const HttpReply& r, const QByteArray& method, const QString& what)
 {
-    if (r.status == 0 && r.sent)
-        throw Failure{kErrorNoAnswer, QStringLiteral("The server's answer to %1 %2 never came (%3).")
-                                          .arg(QString::fromLatin1(method), what, r.error)
-                                          .toStdString()};
-    if (r.status == 0)
-        throw Failure{kErrorOfficeCall,
-                      QStringLiteral("The server could not be reached: %1").arg(r.error).toStdString()};
     QString text;
     // Every text names the status, so a refused write can be told by it.
     if (r.status == 401)
@@ -196,7 +203,19 @@ QString serverWords(const QByteArray& body)
         text = QStringLiteral("The server answered %1 to %2 %3.").arg(r.status).arg(QString::fromLatin1(method), what);
     if (const QString words = serverWords(r.body); !words.isEmpty())
         text += QStringLiteral(" It said: ") + words;
-    throw Failure{int32_t(r.status), text.toStdString()};
+    return text;
+}
+
+[[noreturn]] void fail(const HttpReply& r, const QByteArray& method, const QString& what)
+{
+    if (r.status == 0 && r.sent)
+        throw Failure{kErrorNoAnswer, QStringLiteral("The server's answer to %1 %2 never came (%3).")
+                                          .arg(QString::fromLatin1(method), what, r.error)
+                                          .toStdString()};
+    if (r.status == 0)
+        throw Failure{kErrorOfficeCall,
+                      QStringLiteral("The server could not be reached: %1").arg(r.error).toStdString()};
+    throw Failure{int32_t(r.status), refusal(r, method, what).toStdString()};
 }
 
 const QList<QByteArray> kXml = {"Content-Type: application/xml; charset=utf-8"};
@@ -379,6 +398,7 @@ QString DavStore::collectionHref(Kind kind) const
 void DavStore::refresh(Kind kind)
 {
     const QString collection = collectionHref(kind);
+    m_unreadable.remove(int(kind));
     sync(kind, collection);
     m_served.insert(int(kind), 0);
 }
@@ -429,7 +449,14 @@ void DavStore::sync(Kind kind, const QString& collection)
         if (etag.isEmpty() || known.value(href) != etag)
             changed.push_back(href);
     }
-    take(collection, multiget(kind, collection, changed), gone, ms.syncToken);
+    std::vector<std::unique_ptr<Item>> items = multiget(kind, collection, changed);
+    take(collection, items, gone, tokenAfter(kind, collection, ms.syncToken));
+}
+
+QByteArray DavStore::tokenAfter(Kind kind, const QString& collection, const QByteArray& token)
+{
+    // An item not read keeps the token it was listed after, so the next refresh lists it again.
+    return m_unreadable.value(int(kind)).isEmpty() ? token : m_mirror.token(collection);
 }
 
 QByteArray DavStore::collectionToken(const QString& collection)
@@ -492,7 +519,8 @@ void DavStore::fallback(Kind kind, const QString& collection)
         for (auto it = known.begin(); it != known.end(); ++it)
             if (!present.contains(it.key()))
                 gone.push_back(it.key());
-        take(collection, multiget(kind, collection, changed), gone, token);
+        std::vector<std::unique_ptr<Item>> items = multiget(kind, collection, changed);
+        take(collection, items, gone, tokenAfter(kind, collection, token));
         return;
     }
 }
@@ -500,8 +528,14 @@ void DavStore::fallback(Kind kind, const QString& collection)
 std::vector<std::unique_ptr<Item>> DavStore::multiget(Kind kind, const QString& collection, const QStringList& hrefs)
 {
     std::vector<std::unique_ptr<Item>> items;
-    if (hrefs.isEmpty())
-        return items;
+    if (!hrefs.isEmpty())
+        multiget(kind, collection, hrefs, items);
+    return items;
+}
+
+void DavStore::multiget(Kind kind, const QString& collection, const QStringList& hrefs,
+                        std::vector<std::unique_ptr<Item>>& items)
+{
     const bool card = kind == Kind::Contact;
     QByteArray body = card ? "<?xml version=\"1.0\" encoding=\"utf-8\"?><A:addressbook-multiget xmlns:D=\"DAV:\" "
                              "xmlns:A=\"urn:ietf:params:xml:ns:carddav\"><D:prop><D:getetag/><A:address-data/>"
@@ -517,8 +551,23 @@ std::vector<std::unique_ptr<Item>> DavStore::multiget(Kind kind, const QString& 
         fail(r, "REPORT", collection);
     const QString what = QStringLiteral("the multiget of ") + collection;
     const QString dataName = card ? QStringLiteral("address-data") : QStringLiteral("calendar-data");
+    Multistatus ms;
+    try {
+        ms = parseMultistatus(r.body, what, true);
+    } catch (const BrokenInside& broken) {
+        // Asked for again in halves, down to each item alone: every item
+        // that can be read is, and the one that breaks the answer is read
+        // by itself.
+        if (hrefs.size() == 1) {
+            readAlone(kind, hrefs.front(), items);
+        } else {
+            multiget(kind, collection, hrefs.mid(0, hrefs.size() / 2), items);
+            multiget(kind, collection, hrefs.mid(hrefs.size() / 2), items);
+        }
+        return;
+    }
     QSet<QString> unanswered(hrefs.begin(), hrefs.end());
-    for (const Response& resp : parseMultistatus(r.body, what).responses) {
+    for (const Response& resp : ms.responses) {
         const QString href = normal(resp.href);
         unanswered.remove(href);
         // Removed since it was listed: the next report says so.
@@ -530,7 +579,29 @@ std::vector<std::unique_ptr<Item>> DavStore::multiget(Kind kind, const QString& 
     if (!unanswered.isEmpty())
         spoilt(what,
                QStringLiteral("%1 of the %2 items asked for are not in it").arg(unanswered.size()).arg(hrefs.size()));
-    return items;
+}
+
+void DavStore::readAlone(Kind kind, const QString& href, std::vector<std::unique_ptr<Item>>& items)
+{
+    const HttpReply r = m_http.request("GET", url(href));
+    if (r.status == 0)
+        fail(r, "GET", href);
+    // Removed since it was listed: the next report says so.
+    if (r.status == 404)
+        return;
+    if (!r.ok()) {
+        // Neither taken nor counted as gone: it waits, named, for a refresh that can read it.
+        m_unreadable[int(kind)].push_back(Unreadable{href, refusal(r, "GET", href)});
+        return;
+    }
+    items.push_back(std::make_unique<Item>(kind, href, r.etag, r.body, false));
+}
+
+const QList<DavStore::Unreadable>& DavStore::unreadable(Kind kind) const
+{
+    static const QList<Unreadable> none;
+    const auto it = m_unreadable.constFind(int(kind));
+    return it == m_unreadable.cend() ? none : *it;
 }
 
 void DavStore::take(const QString& collection, const std::vector<std::unique_ptr<Item>>& items, const QStringList& gone,

@@ -20,17 +20,22 @@
 // to date with one sync report and one multiget, falling back to a listing of
 // ETags when the server no longer knows the mirror's token. An answer cut
 // short, not XML or not the multistatus asked for fails the refresh and the
-// mirror stays as it was; a listing removes the items it leaves out only when
-// the collection's sync token is the same before and after it. A session (from
-// connecting or starting the control again) refreshes each collection once
-// for its two lists, the items and the removed ones: what changes on the
-// server after that refresh has a later first-seen time in the mirror at the
-// next session's refresh, so the next run sees it. A run's updates, made
-// between its two lists, take their items from that refresh's mirror rather
-// than reading each again. Saves and deletions are conditional on the ETag
-// the control holds (the mirror's, for an item it took from there); when the
-// server refuses one because the item changed, the control reads it again,
-// makes its writes again and tries once more. Failures are thrown as Failure.
+// mirror stays as it was, but for a multiget whose XML breaks inside (an item
+// holding a character XML cannot carry): its items are asked for again in
+// parts, down to one alone, read by itself; one that cannot be read even so
+// is kept aside as unreadable, neither taken nor gone, and the collection's
+// token stays where it was so the next refresh lists it again. A listing
+// removes the items it leaves out only when the collection's sync token is
+// the same before and after it. A session (from connecting or starting the
+// control again) refreshes each collection once for its two lists, the items
+// and the removed ones: what changes on the server after that refresh has a
+// later first-seen time in the mirror at the next session's refresh, so the
+// next run sees it. A run's updates, made between its two lists, take their
+// items from that refresh's mirror rather than reading each again. Saves and
+// deletions are conditional on the ETag the control holds (the mirror's, for
+// an item it took from there); when the server refuses one because the item
+// changed, the control reads it again, makes its writes again and tries once
+// more. Failures are thrown as Failure.
 
 namespace zarn::office::outlook {
 
@@ -130,6 +135,13 @@ public:
     void save(Item& item);
     void remove(Item& item);
 
+    // The items of the kind its last refresh could not read, with why.
+    struct Unreadable {
+        QString href;
+        QString why;
+    };
+    const QList<Unreadable>& unreadable(Kind kind) const;
+
     Mirror& mirror() { return m_mirror; }
 
 private:
@@ -150,6 +162,12 @@ private:
     void fallback(Kind kind, const QString& collection);
     QByteArray collectionToken(const QString& collection);
     std::vector<std::unique_ptr<Item>> multiget(Kind kind, const QString& collection, const QStringList& hrefs);
+    void multiget(Kind kind, const QString& collection, const QStringList& hrefs,
+                  std::vector<std::unique_ptr<Item>>& items);
+    // One item of a multiget broken inside, read by itself.
+    void readAlone(Kind kind, const QString& href, std::vector<std::unique_ptr<Item>>& items);
+    // The token a refresh stores: the new one, or the old while an item waits unread.
+    QByteArray tokenAfter(Kind kind, const QString& collection, const QByteArray& token);
     // Stores one refresh's answers in the mirror, all or nothing.
     void take(const QString& collection, const std::vector<std::unique_ptr<Item>>& items, const QStringList& gone,
               const QByteArray& token);
@@ -165,6 +183,7 @@ private:
     // Kinds refreshed in this session, with the lists (1 items, 2 removed)
     // served since their refresh.
     QHash<int, int> m_served;
+    QHash<int, QList<Unreadable>> m_unreadable;
     qint64 m_sessionStart = 0; // ms since the epoch
 };
 

@@ -4,10 +4,10 @@
 #include <QString>
 #include <QStringList>
 
-// Text and stamps of a to-do's or journal entry's iCalendar component, as the
-// task and note properties read and write them: line breaks as escaped
-// newlines with the program's break kept beside them (LineBreaks.h), our own
-// values in X-ZARN-* properties.
+// Text and stamps of a calendar item's iCalendar component, as the
+// appointment, task and note properties read and write them: line breaks as
+// escaped newlines with the program's break kept beside them (LineBreaks.h),
+// our own values in X-ZARN-* properties.
 
 struct icalcomponent_impl;
 typedef struct icalcomponent_impl icalcomponent;

@@ -5,8 +5,10 @@
 
 #include <libical/ical.h>
 
+#include "office-control/outlook/LineBreaks.h"
 #include "office-control/outlook/Recurrence.h"
 #include "office-control/outlook/VCard.h"
+#include "platform/Characters.h"
 
 namespace zarn::office::outlook {
 
@@ -136,15 +138,20 @@ QByteArray Item::data() const
 {
     if (m_kind == Kind::Email)
         return m_raw;
-    if (m_kind == Kind::Contact)
-        return vcard::fold(m_lines);
+    if (m_kind == Kind::Contact) {
+        // What another program left in a line goes as the card's own texts do.
+        QList<QByteArray> lines = m_lines;
+        for (QByteArray& l : lines)
+            l = withoutStrayControlBytes(std::move(l));
+        return vcard::fold(lines);
+    }
     if (!m_ical)
         return {};
     const auto written = [this] {
         char* text = icalcomponent_as_ical_string_r(m_ical);
         QByteArray out(text ? text : "");
         free(text);
-        return out;
+        return withoutStrayControlBytes(std::move(out));
     };
     Originals originals;
     standInCommas(m_ical, originals);
@@ -296,8 +303,10 @@ void Item::apply(const Write& w)
         }
         return;
     }
-    const QByteArray text = w.value.toUtf8();
+    // libical drops a CR in a text: every break goes as a newline, so no words are joined.
     const icalvalue_kind vk = icalproperty_kind_to_value_kind(k);
+    const QByteArray text =
+        (vk == ICAL_TEXT_VALUE ? storedText(w.value).text : zarn::withoutStrayControls(w.value)).toUtf8();
     icalvalue* v =
         vk == ICAL_TEXT_VALUE ? icalvalue_new_text(text.constData()) : icalvalue_new_from_string(vk, text.constData());
     if (!v)

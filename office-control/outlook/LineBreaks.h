@@ -8,6 +8,9 @@
 // stored with newlines, and the break the program sent is kept beside it in
 // the parameter X-ZARN-BREAK (absent for LF), so reading gives the text back
 // as it was written. Text another program wrote reads with LF breaks.
+// Neither format allows a control character other than the tab in a text:
+// a vertical tab or form feed goes (and, where another program left one,
+// reads) as a line break, any other is left out.
 //
 //   const StoredText s = storedText("12 High St\rLevel 3");   // s.text "12 High St\nLevel 3", s.style "CR"
 //   programText(s.text, s.style) == "12 High St\rLevel 3"
@@ -24,5 +27,12 @@ struct StoredText {
 
 StoredText storedText(const QString& value);
 QString programText(const QString& stored, const QByteArray& style);
+
+// A whole iCalendar object or vCard (or one of its lines) as it is sent: a
+// stray control character that another program left in it goes as the
+// texts' own do (a vertical tab, a form feed or a CR that ends no line as an
+// escaped line break, any other as nothing), so the server's answers stay
+// readable.
+QByteArray withoutStrayControlBytes(QByteArray object);
 
 } // namespace zarn::office::outlook

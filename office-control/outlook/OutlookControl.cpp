@@ -160,7 +160,7 @@ bool readsItem(std::string_view name, const Args& args)
                                         "SetNoteProperty", "GetLastErrorNumber", "GetLastErrorDescription",
                                         "NewEmail",        "ChangedSince",       "AddEmailAttachment",
                                         "GetMirroredRule", "ReserveItem",        "ReservedItem",
-                                        "ItemStamp",       "SetItemStamp"};
+                                        "ItemStamp",       "SetItemStamp",       "UnreadableItem"};
     for (const char* b : blind)
         if (name == b)
             return false;
@@ -273,6 +273,13 @@ std::vector<Member> outlookMembers()
         // over: the item's own, or, where a save of it had no answer and the
         // server holds what that save sent, the value that save replaced.
         {"ReplacedValue", kBase + 43, S, {kind, p("Property", S)}, silent},
+        // Of the items of the kind that the last list (InitItems) could not
+        // read from the server, and so neither took nor counted as gone,
+        // number Index (from 1): its "EntryID", its "Subject" as this
+        // station last read it (empty when it never could), or "Why" it could
+        // not be read; empty past the last. One at a time, as no separator
+        // is safe in a subject.
+        {"UnreadableItem", kBase + 44, S, {kind, p("Index", I), p("Property", S)}, silent},
     };
 }
 
@@ -334,7 +341,7 @@ Answer OutlookControl::trapped(std::string_view name, const Args& args, const Fa
     if (name == "GetItemCount")
         return Answer::longValue(0);
     if ((name.rfind("Get", 0) == 0 && name.find("Property") != std::string::npos) || name == "GetEmailAttachment"
-        || name == "GetMirroredRule" || name == "ReplacedValue")
+        || name == "GetMirroredRule" || name == "ReplacedValue" || name == "UnreadableItem")
         return Answer::string({});
     if (name == "SetRecurrenceProperty")
         return Answer::string({});
@@ -476,6 +483,10 @@ Answer OutlookControl::dispatch(std::string_view name, const Args& args)
         needStore(*kind);
         return Answer::string(utf8Text(replacedValue(*kind, text(1))));
     }
+    if (name == "UnreadableItem") {
+        needStore(*kind);
+        return Answer::string(utf8Text(unreadableItem(*kind, args[1].number, text(2))));
+    }
     if (name == "CreateItem") {
         if (*kind == Kind::Email)
             throw Failure{kErrorBadValue, "E-mails are written with NewEmail."};
@@ -565,6 +576,23 @@ QString OutlookControl::replacedValue(Kind kind, const QString& name)
     if (propertyOf(kind, sent, name) != now)
         return now;
     return propertyOf(kind, std::make_shared<Item>(kind, item->href(), QByteArray(), lost->over, false), name);
+}
+
+QString OutlookControl::unreadableItem(Kind kind, int number, const QString& property)
+{
+    const QList<DavStore::Unreadable>& items = m_store.unreadable(kind);
+    if (number < 1 || number > items.size())
+        return {};
+    const DavStore::Unreadable& u = items[number - 1];
+    if (property == QLatin1String("EntryID"))
+        return u.href;
+    if (property == QLatin1String("Why"))
+        return u.why;
+    if (property == QLatin1String("Subject")) {
+        const std::unique_ptr<Item> seen = m_store.fromMirror(kind, u.href);
+        return seen ? seen->property(kind == Kind::Contact ? "FN" : "SUMMARY") : QString();
+    }
+    throw Failure{kErrorBadValue, QStringLiteral("%1 is not told of an unreadable item.").arg(property).toStdString()};
 }
 
 bool OutlookControl::startStores()

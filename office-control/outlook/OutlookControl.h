@@ -88,6 +88,8 @@ private:
     QString getProperty(Kind kind, const QString& name);
     // A property of the kind read from `item` rather than the current item.
     QString propertyOf(Kind kind, std::shared_ptr<Item> item, const QString& name);
+    // What the store tells of an item its last list could not read (UnreadableItem).
+    QString unreadableItem(Kind kind, int number, const QString& property);
     // The value of the current item's property that a save now writes over (ReplacedValue).
     QString replacedValue(Kind kind, const QString& name);
     bool setProperty(Kind kind, const QString& name, const QString& value);

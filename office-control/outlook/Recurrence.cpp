@@ -550,7 +550,8 @@ Timing timingOf(icalcomponent* calendar, icalcomponent* master)
     } else {
         end = t.start;
     }
-    t.minutes = int(t.start.secsTo(end) / 60);
+    // All day, whole days, whatever the clock does between them.
+    t.minutes = t.allDay ? int(t.start.date().daysTo(end.date())) * 1440 : int(t.start.secsTo(end) / 60);
     return t;
 }
 

@@ -9,6 +9,7 @@
 #include "office-control/Control.h"
 #include "office-control/outlook/IcalText.h"
 #include "office-control/outlook/Item.h"
+#include "office-control/outlook/LineBreaks.h"
 #include "office-control/outlook/PropertyValues.h"
 #include "office-control/outlook/Recurrence.h"
 
@@ -138,7 +139,7 @@ void writeReminder(icalcomponent* c, const QDateTime& when)
     if (!a) {
         a = icalcomponent_new_valarm();
         icalcomponent_add_property(a, icalproperty_new_action(ICAL_ACTION_DISPLAY));
-        const QString subject = icalText(c, "SUMMARY");
+        const QString subject = storedText(icalText(c, "SUMMARY")).text;
         icalcomponent_add_property(a, icalproperty_new_description(subject.isEmpty() ? "Reminder"
                                                                                      : subject.toUtf8().constData()));
         icalcomponent_add_component(c, a);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/Characters.h"
+
 namespace zarn::office::outlook::vcard {
 
 namespace {
@@ -222,7 +224,7 @@ QByteArray write(const QList<Property>& card)
 
 QByteArray escape(const QString& text)
 {
-    const QByteArray utf8 = text.toUtf8();
+    const QByteArray utf8 = zarn::withoutStrayControls(text).toUtf8();
     QByteArray out;
     out.reserve(utf8.size() + 8);
     for (qsizetype i = 0; i < utf8.size(); ++i) {
@@ -262,7 +264,7 @@ QString unescape(const QByteArray& raw)
 
 QByteArray plain(const QString& text)
 {
-    QString t = text;
+    QString t = zarn::withoutStrayControls(text);
     t.replace(QLatin1String("\r\n"), QLatin1String(" "))
         .replace(QLatin1Char('\r'), QLatin1Char(' '))
         .replace(QLatin1Char('\n'), QLatin1Char(' '));

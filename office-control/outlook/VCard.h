@@ -8,8 +8,9 @@
 // A small vCard 3.0 reader and writer: a card is its unfolded content lines,
 // each a property with an optional group, parameters and a raw value.
 // Writing folds lines at 75 octets, never inside a UTF-8 character. Text
-// values escape "\", ",", ";" and line breaks; structured values (N, ADR,
-// ORG) are components joined by ";".
+// values escape "\", ",", ";" and line breaks, and leave out the other
+// control characters (a vertical tab or form feed goes as a break);
+// structured values (N, ADR, ORG) are components joined by ";".
 //
 //   QList<vcard::Property> card = vcard::read(text);
 //   for (const vcard::Property& p : card)

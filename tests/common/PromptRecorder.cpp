@@ -24,6 +24,8 @@ int PromptRecorder::message(const PromptMessage& m)
         std::exchange(m_meanwhile, {})();
     if (m_answers.empty()) {
         ADD_FAILURE() << "unexpected question [" << m.title.toStdString() << "] " << m.text.toStdString();
+        if (!m_unexpectedWords.isEmpty() && m.text.contains(m_unexpectedWords))
+            return m_unexpectedAnswer;
         return m.defaultAnswer();
     }
     const int a = m_answers.front();

@@ -30,6 +30,15 @@ public:
         m_meanwhile = std::move(meanwhile);
     }
     void answerFile(const QString& path) { m_files.push_back(path); }
+    // For the rest of the test, a question no answer was queued for whose
+    // text holds `words` still fails the test but is answered `button`, not
+    // its default: a question that would be asked again at its default
+    // answer (try again?) then ends.
+    void answerUnexpected(const QString& words, int button)
+    {
+        m_unexpectedWords = words;
+        m_unexpectedAnswer = button;
+    }
 
     const std::vector<PromptMessage>& messages() const { return m_messages; }
     // The messages shown, each as "title|text".
@@ -45,6 +54,8 @@ private:
     std::deque<QString> m_files;
     QString m_meanwhileWords;
     std::function<void()> m_meanwhile;
+    QString m_unexpectedWords;
+    int m_unexpectedAnswer = 0;
 };
 
 // Installs a fresh recorder for the current test and puts the previous prompt

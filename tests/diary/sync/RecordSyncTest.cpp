@@ -250,6 +250,18 @@ protected:
         return t;
     }
     int run(std::function<void(Sync&)> prepare = {}) { return RecordSyncFixture::run<Sync>(std::move(prepare)); }
+    // A run of a second station on the data file, with a store of its own;
+    // it shows nothing.
+    void runAnotherStation()
+    {
+        ThreadContext stationB(file.path());
+        const std::unique_ptr<Object> storeB = station(QStringLiteral("mirror-b"));
+        prompts().clear();
+        Sync sync(stationB, *storeB);
+        ASSERT_TRUE(sync.Init());
+        ASSERT_EQ(sync.Synchronise(true), 0);
+        EXPECT_TRUE(prompts().shown().isEmpty()) << prompts().shown().join('\n').toStdString();
+    }
 
     // Nothing lost: every published record has one item with its text, and
     // every item one record.
@@ -386,15 +398,7 @@ TYPED_TEST(TwoWay, ReceivingRecordsInTheServersFormsWritesNothing)
     const auto sentByA = this->record(made);
     ASSERT_TRUE(TypeParam::sameForms(sentByA, given)); // held as the older program left it
 
-    ThreadContext stationB(this->file.path());
-    const std::unique_ptr<Object> storeB = this->station(QStringLiteral("mirror-b"));
-    prompts().clear();
-    {
-        typename TestFixture::Sync sync(stationB, *storeB);
-        ASSERT_TRUE(sync.Init());
-        ASSERT_EQ(sync.Synchronise(true), 0);
-    }
-    EXPECT_TRUE(prompts().shown().isEmpty()) << prompts().shown().join('\n').toStdString();
+    this->runAnotherStation();
     const auto now = this->record(made);
     EXPECT_TRUE(TypeParam::sameForms(now, sentByA));
     EXPECT_EQ(std::pair(now.ModifiedDate, now.ModifiedTime), std::pair(sentByA.ModifiedDate, sentByA.ModifiedTime));
@@ -695,6 +699,71 @@ TYPED_TEST(TwoWay, ChangesFromTheServerStayWithinTheUsersRights)
     EXPECT_EQ(this->records().size(), count);
     EXPECT_EQ(this->textOf(this->record(changed)), QStringLiteral("Changed there"));
     EXPECT_FALSE(this->record(deleted).OutlookEntryId.isEmpty());
+}
+
+// A contact's notes or a task's description holding a vertical tab reaches
+// the server as two lines, and the record keeps its own text. Once the
+// phone changes that item, the station that sent it and a second station
+// on its first run both still read the server, and another item's change
+// from the phone arrives at each.
+TYPED_TEST(TwoWay, NotesWithAVerticalTabGoAsALineBreakAndHoldBackNoOtherChange)
+{
+    // An answer that cannot be used is given up on, not asked about again and again.
+    prompts().answerUnexpected(QStringLiteral("initiate Outlook"), Button::No);
+    using R = typename TestFixture::R;
+    // The long text of the kind, and another value the phone changes.
+    const auto notes = [](R& r) -> QString& {
+        if constexpr (std::is_same_v<TypeParam, ContactKind>)
+            return r.Notes;
+        else
+            return r.Description;
+    };
+    const QString otherName =
+        std::is_same_v<TypeParam, ContactKind> ? QStringLiteral("JobTitle") : QStringLiteral("PercentComplete");
+    const auto otherValue = [](const R& r) {
+        if constexpr (std::is_same_v<TypeParam, ContactKind>)
+            return r.Title;
+        else
+            return QString::number(r.PercentComplete);
+    };
+    ASSERT_EQ(this->run(), 0); // the first run's question, before the case
+    const QString text = QStringLiteral("line one\vline two\x01");
+    const auto pasted = this->add(QStringLiteral("Ada Brennan"));
+    R withNotes = this->record(pasted);
+    notes(withNotes) = text;
+    ASSERT_TRUE(this->ctx.template file<R>().update(withNotes).isOk());
+    const auto neighbour = this->add(QStringLiteral("Colm Doyle"));
+    ASSERT_EQ(this->run(), 0);
+    const QString pastedId = this->record(pasted).OutlookEntryId;
+    const QString neighbourId = this->record(neighbour).OutlookEntryId;
+    EXPECT_EQ(this->otherGet(this->kind, pastedId, QStringLiteral("Body")), QStringLiteral("line one\nline two"));
+    R now = this->record(pasted);
+    EXPECT_EQ(notes(now), text);
+
+    this->otherSet(this->kind, pastedId, {{otherName, QStringLiteral("50")}});
+    this->otherSet(this->kind, neighbourId, {{this->textName, QStringLiteral("Colm Doyle, renamed")}});
+    prompts().clear();
+    ASSERT_EQ(this->run(), 0);
+    EXPECT_TRUE(prompts().shown().isEmpty()) << prompts().shown().join('\n').toStdString();
+    EXPECT_EQ(this->textOf(this->record(neighbour)), QStringLiteral("Colm Doyle, renamed"));
+    now = this->record(pasted);
+    EXPECT_EQ(otherValue(now), QStringLiteral("50"));
+    EXPECT_EQ(notes(now), text);
+
+    this->otherSet(this->kind, neighbourId, {{this->textName, QStringLiteral("Colm Doyle, again")}});
+    this->runAnotherStation();
+    EXPECT_EQ(this->textOf(this->record(neighbour)), QStringLiteral("Colm Doyle, again"));
+    R after = this->record(pasted);
+    EXPECT_EQ(notes(after), text);
+    EXPECT_EQ(std::pair(after.ModifiedDate, after.ModifiedTime), std::pair(now.ModifiedDate, now.ModifiedTime));
+    // One item a record, the text apart (the server holds the pasted one's in its form).
+    QStringList ids = this->otherIds(this->kind);
+    for (R& r : this->records()) {
+        if (TypeParam::published(r)) {
+            EXPECT_TRUE(ids.removeOne(r.OutlookEntryId)) << this->textOf(r).toStdString();
+        }
+    }
+    EXPECT_TRUE(ids.isEmpty()) << ids.join(' ').toStdString();
 }
 
 // ---------------------------------------------------------------------------

@@ -111,6 +111,18 @@ protected:
         EXPECT_FALSE(prompts().unansweredLeft());
         return r;
     }
+    // A run of a second station on the data file, with a store of its own;
+    // it shows nothing.
+    void runAnotherStation()
+    {
+        ThreadContext stationB(file.path());
+        const std::unique_ptr<Object> storeB = station(QStringLiteral("mirror-b"));
+        prompts().clear();
+        AppointmentSyncClass sync(stationB, *storeB, 1);
+        ASSERT_TRUE(sync.Init());
+        ASSERT_EQ(sync.Synchronise(true), 0);
+        EXPECT_TRUE(prompts().shown().isEmpty()) << prompts().shown().join('\n').toStdString();
+    }
 
     Appointment add(const QString& subject, int32_t date, int32_t time, std::function<void(Appointment&)> set = {})
     {
@@ -1692,15 +1704,7 @@ TEST_F(SyncRun, ReceivingAppointmentsThatAgreeWithTheirRecordsWritesNothing)
     for (const Appointment& a : made)
         sentByA.push_back(*record(a.AppointmentId));
 
-    ThreadContext stationB(file.path());
-    const std::unique_ptr<Object> storeB = station(QStringLiteral("mirror-b"));
-    prompts().clear();
-    {
-        AppointmentSyncClass sync(stationB, *storeB, 1);
-        ASSERT_TRUE(sync.Init());
-        ASSERT_EQ(sync.Synchronise(true), 0);
-    }
-    EXPECT_TRUE(prompts().shown().isEmpty()) << prompts().shown().join('\n').toStdString();
+    runAnotherStation();
     for (const Appointment& was : sentByA) {
         SCOPED_TRACE(was.SUBJECT.toStdString());
         const Appointment now = *record(was.AppointmentId);
@@ -2315,6 +2319,206 @@ TEST_F(SyncRun, ChangesWhoseAnswersWereLostAreToldSoAndTheNextRunSettlesThem)
     EXPECT_EQ(otherProperty(lostId, "Location"), QStringLiteral("Court 5"));
     EXPECT_EQ(otherProperty(refusedId, "Location"), QStringLiteral("Court 5"));
     EXPECT_TRUE(deletionRows().empty());
+    expectOneToOne();
+}
+
+// A note holding a vertical tab (a break pasted from a word processor)
+// reaches the server as two lines, and the record keeps its own text. Once
+// the phone changes that appointment, both the station that sent it and a
+// second station on its first run still read the server, and another
+// appointment's Location from the phone arrives at each.
+TEST_F(SyncRun, ANoteWithAVerticalTabGoesAsALineBreakAndHoldsBackNoOtherChange)
+{
+    // An answer that cannot be used is given up on, not asked about again and again.
+    prompts().answerUnexpected(QStringLiteral("initiate Outlook"), Button::No);
+    ASSERT_EQ(run(), 0); // the first run's question, before the case
+    const QString note = QStringLiteral("line one\vline two\x01");
+    const Appointment pasted =
+        add("Pasted note", fromYmd(2026, 7, 6), fromHms(9, 0), [&](Appointment& a) { a.Note = note; });
+    const Appointment neighbour = add("Neighbour", fromYmd(2026, 7, 7), fromHms(9, 0));
+    ASSERT_EQ(run(), 0);
+    const QString pastedId = record(pasted.AppointmentId)->OutlookEntryId;
+    const QString neighbourId = record(neighbour.AppointmentId)->OutlookEntryId;
+    EXPECT_EQ(otherProperty(pastedId, "Body"), QStringLiteral("line one\nline two"));
+    EXPECT_EQ(record(pasted.AppointmentId)->Note, note);
+
+    // The phone changes both: the pasted note's Location, the other's.
+    for (const auto& [id, place] : {std::pair{pastedId, "Court 2"}, std::pair{neighbourId, "Phone's court"}}) {
+        ASSERT_EQ(call(*other, "GetItem", {"Appointment", id}), "-1");
+        call(*other, "SetAppointmentProperty", {"Location", QString::fromLatin1(place)});
+        ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
+    }
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(prompts().shown().isEmpty()) << prompts().shown().join('\n').toStdString();
+    EXPECT_EQ(record(neighbour.AppointmentId)->LOCATION, QStringLiteral("Phone's court"));
+    EXPECT_EQ(record(pasted.AppointmentId)->LOCATION, QStringLiteral("Court 2"));
+    EXPECT_EQ(record(pasted.AppointmentId)->Note, note);
+
+    call(*other, "GetItem", {"Appointment", neighbourId});
+    call(*other, "SetAppointmentProperty", {"Location", "Phone's court 4"});
+    ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
+    const Appointment before = *record(pasted.AppointmentId);
+    runAnotherStation();
+    EXPECT_EQ(record(neighbour.AppointmentId)->LOCATION, QStringLiteral("Phone's court 4"));
+    const Appointment after = *record(pasted.AppointmentId);
+    EXPECT_EQ(after.Note, note);
+    EXPECT_EQ(std::pair(after.DateModified, after.TimeModified), std::pair(before.DateModified, before.TimeModified));
+    expectOneToOne();
+}
+
+// Another program stores an appointment whose note holds a control
+// character, so the server's multiget is no XML: the station reads that
+// item by itself and takes every other change. One it cannot read even so
+// is named with what to do, deleted, marked or stamped nowhere, and read by
+// the next run.
+TEST_F(SyncRun, AnItemAnotherProgramStoredWithAControlCharacterIsReadAloneOrNamed)
+{
+    // An answer that cannot be used is given up on, not asked about again and again.
+    prompts().answerUnexpected(QStringLiteral("initiate Outlook"), Button::No);
+    zarn::test::ForeignDav dav{server->url(), zarn::test::kSyncUser, zarn::test::kSyncPassword};
+    CuttingProxy proxy(server->port());
+    repoint(*program, proxy.url(), QStringLiteral("mirror-proxy"));
+    const std::vector<int32_t> ids = sent(QStringLiteral("Mention"), 2, fromYmd(2026, 8, 3));
+    const QString href = foreignEvent(dav, "pasted", "20260805T090000",
+                                      "SUMMARY:Pasted elsewhere\r\nDESCRIPTION:line one\x0bline two\r\n");
+    const auto phoneSets = [&](int32_t id, const char* place) {
+        ASSERT_EQ(call(*other, "GetItem", {"Appointment", record(id)->OutlookEntryId}), "-1");
+        call(*other, "SetAppointmentProperty", {"Location", QString::fromLatin1(place)});
+        ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
+    };
+    phoneSets(ids[0], "Phone's court");
+    const std::optional<ChangeStamp> stamp = GetTableLastChanged(ctx, QStringLiteral("Appointment Sync"));
+
+    // The item that breaks the answer cannot be read by itself either.
+    proxy.setRule([&](const SpoilRequest& r) {
+        return r.method == "GET" && r.path.endsWith("/pasted.ics") ? Spoil::ServerError : Spoil::None;
+    });
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    const QStringList named = prompts().shown().filter(QStringLiteral("could not read"));
+    ASSERT_EQ(named.size(), 1) << prompts().shown().join('\n').toStdString();
+    EXPECT_TRUE(named.front().contains(href + QStringLiteral(": The server answered 500 to GET")))
+        << named.front().toStdString();
+    EXPECT_TRUE(named.front().contains(QStringLiteral("save it again"))) << named.front().toStdString();
+    EXPECT_EQ(prompts().shown().filter(QStringLiteral("could not be used")).size(), 0);
+    EXPECT_EQ(record(ids[0])->LOCATION, QStringLiteral("Phone's court"));
+    EXPECT_EQ(records().size(), ids.size());
+    EXPECT_TRUE(deletionRows().empty());
+    EXPECT_EQ(GetTableLastChanged(ctx, QStringLiteral("Appointment Sync")), stamp);
+
+    proxy.setRule({});
+    phoneSets(ids[1], "Phone's room 9");
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(prompts().shown().isEmpty()) << prompts().shown().join('\n').toStdString();
+    EXPECT_EQ(record(ids[1])->LOCATION, QStringLiteral("Phone's room 9"));
+    ASSERT_EQ(records().size(), ids.size() + 1);
+    const Appointment elsewhere = records().back();
+    EXPECT_EQ(elsewhere.SUBJECT, QStringLiteral("Pasted elsewhere"));
+    EXPECT_EQ(elsewhere.Note, QStringLiteral("line one\nline two"));
+    EXPECT_NE(GetTableLastChanged(ctx, QStringLiteral("Appointment Sync")), stamp);
+    expectOneToOne();
+}
+
+// Line breaks of a CR alone, a LF alone and a CR LF reach the server as
+// lines; the phone changing only the Location brings that alone, and a
+// second station's first run leaves the records as they are.
+TEST_F(SyncRun, NotesBrokenByCarriageReturnsAloneKeepTheirLinesAtEveryStation)
+{
+    ASSERT_EQ(run(), 0); // the first run's question, before the case
+    zarn::test::ForeignDav dav{server->url(), zarn::test::kSyncUser, zarn::test::kSyncPassword};
+    const QString notes[] = {QStringLiteral("line one\rline two"), QStringLiteral("line one\nline two"),
+                             QStringLiteral("line one\r\nline two")};
+    std::vector<int32_t> ids;
+    for (const QString& note : notes)
+        ids.push_back(
+            add(QStringLiteral("Breaks %1").arg(ids.size()), fromYmd(2026, 9, 1), fromHms(9, 0), [&](Appointment& a) {
+                a.Note = note;
+            }).AppointmentId);
+    ASSERT_EQ(run(), 0);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QString id = record(ids[i])->OutlookEntryId;
+        // Another program reads two lines.
+        ASSERT_EQ(dav.request("GET", id) / 100, 2);
+        EXPECT_TRUE(dav.body.contains("line one\\nline two")) << dav.body.toStdString();
+        EXPECT_EQ(otherProperty(id, "Body"), notes[i]);
+        ASSERT_EQ(call(*other, "GetItem", {"Appointment", id}), "-1");
+        call(*other, "SetAppointmentProperty", {"Location", "Phone's court"});
+        ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
+    }
+    ASSERT_EQ(run(), 0);
+    std::vector<Appointment> sentByA;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        sentByA.push_back(*record(ids[i]));
+        EXPECT_EQ(sentByA.back().LOCATION, QStringLiteral("Phone's court")) << i;
+        EXPECT_EQ(sentByA.back().Note, notes[i]) << i;
+    }
+
+    runAnotherStation();
+    for (const Appointment& was : sentByA) {
+        const Appointment now = *record(was.AppointmentId);
+        EXPECT_EQ(now.Note, was.Note);
+        EXPECT_EQ(std::pair(now.DateModified, now.TimeModified), std::pair(was.DateModified, was.TimeModified));
+    }
+    expectOneToOne();
+
+    // The server holds the first note as an earlier save left it, its lines
+    // joined: the phone's Location arrives, and the record keeps its lines.
+    const QString first = sentByA.front().OutlookEntryId;
+    ASSERT_EQ(dav.request("GET", first) / 100, 2);
+    QByteArray joined = dav.body;
+    joined.replace(";X-ZARN-BREAK=CR", "").replace("line one\\nline two", "line oneline two");
+    joined.replace("LOCATION:Phone's court", "LOCATION:Phone's court 5");
+    ASSERT_EQ(dav.request("PUT", first, joined, "Content-Type: text/calendar") / 100, 2);
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(prompts().shown().isEmpty()) << prompts().shown().join('\n').toStdString();
+    EXPECT_EQ(record(ids[0])->LOCATION, QStringLiteral("Phone's court 5"));
+    EXPECT_EQ(record(ids[0])->Note, notes[0]);
+}
+
+// All-day appointments of several days, single and weekly, are sent with
+// their whole span and a second station's first run leaves them as they are.
+TEST_F(SyncRun, AnAllDayAppointmentOfSeveralDaysKeepsItsSpanOnTheServerAndAtASecondStation)
+{
+    ASSERT_EQ(run(), 0); // the first run's question, before the case
+    struct Case {
+        const char* subject;
+        int32_t minutes;
+        uint8_t frequency;
+    };
+    const Case cases[] = {{"Two days", 2880, 1}, {"Three days", 4320, 1}, {"Two days weekly", 2880, 3}};
+    std::vector<int32_t> ids;
+    for (const Case& c : cases)
+        ids.push_back(add(c.subject, fromYmd(2026, 10, 5), 0, [&](Appointment& a) {
+                          a.ALLDAYEVENT = 1;
+                          a.DURATION = c.minutes;
+                          if (c.frequency == 3) {
+                              a.FREQUENCY = 3;
+                              a.WEEKFREQUENCY = 1;
+                              a.WEEKDAYMASK = 2; // Mondays, as 5 October 2026 is
+                          }
+                      }).AppointmentId);
+    ASSERT_EQ(run(), 0);
+    std::vector<Appointment> sentByA;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(cases[i].subject);
+        sentByA.push_back(*record(ids[i]));
+        const QString id = sentByA.back().OutlookEntryId;
+        EXPECT_EQ(otherProperty(id, "AllDayEvent"), QStringLiteral("True"));
+        EXPECT_EQ(otherProperty(id, "Duration"), QString::number(cases[i].minutes));
+        EXPECT_EQ(otherProperty(id, "EndDate"), outlookDate(fromYmd(2026, 10, 5) + cases[i].minutes / 1440));
+    }
+
+    runAnotherStation();
+    for (const Appointment& was : sentByA) {
+        SCOPED_TRACE(was.SUBJECT.toStdString());
+        const Appointment now = *record(was.AppointmentId);
+        EXPECT_EQ(std::tuple(now.ALLDAYEVENT, now.DURATION), std::tuple(was.ALLDAYEVENT, was.DURATION));
+        EXPECT_EQ(std::pair(now.DateModified, now.TimeModified), std::pair(was.DateModified, was.TimeModified));
+    }
     expectOneToOne();
 }
 
