@@ -137,7 +137,8 @@ public:
     // Whether the file keeps its record of row ids used (schema::kRowIdsUsed):
     // -1 not asked yet. A connection the conversion lends may lack it.
     int8_t keepsRowIdsUsed = -1;
-    // The same for its record of numbers deleted (schema::kNumbersDeleted).
+    // The same for its record of numbers deleted (schema::kNumbersDeleted),
+    // asked again while it is not there.
     int8_t keepsNumbersDeleted = -1;
 
     // Checks after a failed statement whether SQLite rolled the whole

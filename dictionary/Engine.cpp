@@ -207,8 +207,11 @@ bool keepsRowIdsUsed(Connection& c)
     return keeps(c, c.keepsRowIdsUsed, schema::kRowIdsUsed);
 }
 
+// Asked again while the file lacks it: another station may make it meanwhile.
 bool keepsNumbersDeleted(Connection& c)
 {
+    if (c.keepsNumbersDeleted == 0)
+        c.keepsNumbersDeleted = -1;
     return keeps(c, c.keepsNumbersDeleted, schema::kNumbersDeleted);
 }
 

@@ -291,11 +291,15 @@ Status ensureTables(Connection& c, const std::vector<const TableDef*>& tables)
             if (!present.contains(name.toCaseFolded()))
                 missing.push_back(sql);
     }
+    if (Status s = runAll(c, missing); !s)
+        return s;
+    // A file another station is writing opens as it did before the record
+    // of numbers deleted: the first station to open it free makes the record.
     if (!present.contains(QString::fromLatin1(kNumbersDeleted).toCaseFolded())
         && sqlite3_db_readonly(c.db(), "main") != 1)
-        for (QByteArray& s : createNumbersDeleted(tables))
-            missing.push_back(std::move(s));
-    return runAll(c, missing);
+        if (Status s = runAll(c, createNumbersDeleted(tables)); !s && s.code != Status::Code::Locked)
+            return s;
+    return Status::ok();
 }
 
 int gatherStatistics(sqlite3* db)

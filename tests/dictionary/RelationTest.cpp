@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include "dictionary/Schema.h"
+#include "dictionary/TableNames.h"
 #include "dictionary/tables/Appointment.h"
 #include "dictionary/tables/AptmntExc.h"
 #include "dictionary/tables/Contact.h"
@@ -611,6 +612,59 @@ TEST_F(RelationTest, ARefusalSaysOnlyWhatTheFileCanTellOfAMissingNumber)
     EXPECT_EQ(test::counted(now.file<Contact>()), 1);
     // New numbers still go above every number given.
     EXPECT_EQ(addFirm(now, 0).ContactCode, 511);
+}
+
+// A file an older version wrote opens while another station writes it, as
+// it did before; the next station to open it free begins its record of
+// numbers deleted, and a station that opened it before keeps its deletes
+// there from then on.
+TEST_F(RelationTest, AnOlderFileOpensWhileAnotherStationWritesItAndKeepsItsDeletesOnceItCan)
+{
+    const QString older = file.folder() + QStringLiteral("Older.zrn");
+    ASSERT_TRUE(isOk(schema::createDataFile(older)));
+    {
+        ThreadContext before(older);
+        for (int32_t code : {600, 601, 602}) {
+            Contact f = before.file<Contact>().prime();
+            f.ContactType = 1;
+            f.ContactCode = code;
+            ASSERT_TRUE(isOk(before.file<Contact>().insert(f)));
+        }
+        ASSERT_EQ(before.connection(nullptr)->exec("DROP TABLE zNumbersDeleted"), SQLITE_OK);
+    }
+    const auto remove = [](ThreadContext& c, int32_t code) {
+        return c.relate<Contact>().remove(*test::fetched(c.file<Contact>(), Contact::CodeKey, {code}));
+    };
+    const auto refusalFor = [](ThreadContext& c, int32_t code) {
+        Contact p = c.file<Contact>().prime();
+        p.CompanyContactCode = code;
+        return c.file<Contact>().insert(p).message;
+    };
+
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(older.toUtf8().constData(), &writer, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    setBusyTimeout(100);
+    ThreadContext first(older);
+    Status opened;
+    const bool open = first.connection(nullptr, &opened) != nullptr;
+    setBusyTimeout(kDefaultBusyTimeout);
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+    ASSERT_TRUE(open) << opened.message.toStdString();
+
+    ASSERT_TRUE(isOk(remove(first, 600))); // before the file keeps its deletes
+    {
+        ThreadContext second(older);
+        ASSERT_NE(second.connection(nullptr), nullptr);
+    }
+    ASSERT_TRUE(isOk(remove(first, 601)));
+    ThreadContext third(older);
+    EXPECT_EQ(refusalFor(third, 601),
+              QStringLiteral("The contact 601 has been deleted by another station. Nothing was saved."));
+    EXPECT_EQ(refusalFor(third, 600), QStringLiteral("The contact 600 is not in the data file: choose a contact "
+                                                     "from the list, or add the contact again and choose it. "
+                                                     "Nothing was saved."));
 }
 
 // Inside the caller's transaction the refusal is the caller's to act on: the
