@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include "dictionary/ThreadContext.h"
+#include "dictionary/WriteTransaction.h"
 #include "dictionary/tables/Documents.h"
 #include "dictionary/tables/Emails.h"
 #include "dictionary/tables/Kit.h"
@@ -86,6 +87,22 @@ const QString kDocumentError = QStringLiteral("Document Error");
 QString templateMissing(const QString& file)
 {
     return QStringLiteral("The template (") + file + QStringLiteral(") does not exist. It will not be generated");
+}
+
+// What a run names a document or e-mail it did not make, or whose entry it did not write.
+QString documentName(const QString& templateFile)
+{
+    return QStringLiteral("the document from ") + QFileInfo(templateFile).fileName();
+}
+
+QString emailName(const QString& templateName)
+{
+    return QStringLiteral("the e-mail \"") + templateName.trimmed() + QLatin1Char('"');
+}
+
+QString packLetterName(const PackLetter& item)
+{
+    return item.templateType == 1 ? emailName(item.templateName) : documentName(item.templateName);
 }
 
 QString smtpSetting(const char* key)
@@ -194,6 +211,27 @@ bool DocumentDriver::continueAfterFailure()
                               "generated properly.|Do you want to continue?"),
                Icon::Question, Button::Yes | Button::No, Button::No)
            == Button::Yes;
+}
+
+bool DocumentDriver::runGoesOn()
+{
+    if (!TRACKDOCUMENTS)
+        return true;
+    return goesOn ? goesOn() : !GlobalSecurity().SignedOff();
+}
+
+void DocumentDriver::leave(const QString& what, int32_t id)
+{
+    if (notReached)
+        notReached(what, id);
+}
+
+void DocumentDriver::entryNotWritten(const Status& s, const QString& what, int32_t id)
+{
+    if (entryRefused)
+        entryRefused(s, what, id);
+    else
+        showFileError(s);
 }
 
 int DocumentDriver::GenerateDocument(const QString& templateFile, const QString& context, int32_t id,
@@ -418,10 +456,15 @@ int DocumentDriver::GenerateDocuments(const QString& templateFile, const QString
     if (!hostControl(hostedHere))
         return kNotDone;
     int result = kDone;
-    for (const int32_t id : ids) {
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (!runGoesOn()) {
+            for (std::size_t left = i; left < ids.size(); ++left)
+                leave(documentName(templateFile), ids[left]);
+            break;
+        }
         DocumentOptions o = options;
         o.documentFile = nullptr;
-        if (GenerateDocument(templateFile, context, id, o) != kDone && !continueAfterFailure()) {
+        if (GenerateDocument(templateFile, context, ids[i], o) != kDone && !continueAfterFailure()) {
             result = kNotDone;
             break;
         }
@@ -512,7 +555,13 @@ int DocumentDriver::GeneratePack(const QString& context, int32_t id, uint8_t sav
     PACKCONTACTPROMPTED = false;
     PACKCONTACTID = 0;
     int result = kDone;
-    for (const PackLetter& item : PACKLETTERS) {
+    for (std::size_t i = 0; i < PACKLETTERS.size(); ++i) {
+        if (!runGoesOn()) {
+            for (std::size_t left = i; left < PACKLETTERS.size(); ++left)
+                leave(packLetterName(PACKLETTERS[left]), id);
+            break;
+        }
+        const PackLetter& item = PACKLETTERS[i];
         int r;
         if (item.templateType == 1)
             r = GenerateEmail(item.email, context, id, saveFlags);
@@ -543,9 +592,16 @@ int DocumentDriver::GeneratePacks(const QString& context, bool perRecord, const 
         return kNotDone;
     int result = kDone;
     if (perRecord) {
-        for (const int32_t id : ids)
-            if ((result = GeneratePack(context, id, saveFlags)) != kDone)
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            if (!runGoesOn()) {
+                for (std::size_t left = i; left < ids.size(); ++left)
+                    for (const PackLetter& item : PACKLETTERS)
+                        leave(packLetterName(item), ids[left]);
                 break;
+            }
+            if ((result = GeneratePack(context, ids[i], saveFlags)) != kDone)
+                break;
+        }
     } else {
         for (const PackLetter& item : PACKLETTERS) {
             int r;
@@ -698,6 +754,11 @@ int DocumentDriver::GenerateEmails(const EmailRequest& email, const QString& con
         QFile::setPermissions(EmailSendLog::path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (!runGoesOn()) {
+            for (std::size_t left = i; left < ids.size(); ++left)
+                leave(emailName(email.templateName), ids[left]);
+            break;
+        }
         if (GenerateEmail(email, context, ids[i], saveFlags) == kDone || !email.autoSend)
             continue;
         QString description = i < descriptions.size() ? descriptions[i] : QString::number(ids[i]);
@@ -809,12 +870,22 @@ void DocumentDriver::recordDocument(const QString& templateFile, const QString& 
     } else {
         matters.push_back(m);
     }
+    // The document's entries, one for each matter, go in together or not at all.
+    WriteTransaction tx(m_ctx);
+    Status s = tx.status();
     for (const int32_t job : matters) {
+        if (!s)
+            break;
         Documents row = entry;
         row.JobCode = job;
         row.DOCUMENTID = 0;
-        if (Status s = m_ctx.file<Documents>().insert(row); !s)
-            showFileError(s);
+        s = m_ctx.file<Documents>().insert(row);
+    }
+    if (s)
+        s = tx.commit();
+    if (!s) {
+        entryNotWritten(s, QStringLiteral("the register entry of ") + file, id);
+        return;
     }
     if (registerChanged)
         registerChanged();
@@ -837,8 +908,10 @@ void DocumentDriver::recordEmail(const EmailRequest& email, const QString& conte
     row.DraftStatus = 1;
     row.USERID = GlobalSecurity().GetUserId().left(5);
     row.Description = QStringLiteral("Email Generated by Zarn");
-    if (Status s = m_ctx.file<Documents>().insert(row); !s)
-        showFileError(s);
+    if (Status s = m_ctx.file<Documents>().insert(row); !s) {
+        entryNotWritten(s, QStringLiteral("the register entry of ") + emailName(email.templateName), id);
+        return;
+    }
     if (registerChanged)
         registerChanged();
 }

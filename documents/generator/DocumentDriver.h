@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include "documents/data/DocumentGeneratorClass.h"
+#include "platform/Status.h"
 
 namespace zarn {
 
@@ -107,6 +108,15 @@ public:
     std::function<void(const QString&)> progress;
     // Called after each entry the driver adds to the document register.
     std::function<void()> registerChanged;
+    // A run over several records or pack items that enters its documents in
+    // the register ends where every later entry would be refused too (the
+    // station signed off): the window running it tells that once, with what
+    // it left. Unset, a run goes on while the station is signed on and a
+    // refused entry is shown at once. `what` names the document or e-mail,
+    // `id` the record it is for.
+    std::function<bool()> goesOn;
+    std::function<void(const Status& s, const QString& what, int32_t id)> entryRefused;
+    std::function<void(const QString& what, int32_t id)> notReached;
     // How long to wait for a background print before closing the document.
     int printWaitMs = 120000;
 
@@ -123,6 +133,11 @@ private:
     bool hostControl(bool& hostedHere);
     void releaseControl();
     bool continueAfterFailure();
+    // Whether the run may begin its next document: always while nothing is
+    // entered in the register.
+    bool runGoesOn();
+    void leave(const QString& what, int32_t id);
+    void entryNotWritten(const Status& s, const QString& what, int32_t id);
     void say(const QString& text);
     void recordDocument(const QString& templateFile, const QString& context, int32_t id, const QString& file);
     void recordEmail(const EmailRequest& email, const QString& context, int32_t id);

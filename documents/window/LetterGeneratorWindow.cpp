@@ -30,6 +30,7 @@
 #include "framework/list/ListWindowCommon.h"
 #include "framework/utility/AppUtilityClass.h"
 #include "framework/utility/Globals.h"
+#include "framework/windows/SaveRun.h"
 #include "framework/windows/ThreadManagerClass.h"
 #include "platform/Prompt.h"
 
@@ -645,6 +646,24 @@ void LetterGeneratorWindow::prepareRun()
     m_gen->PROMPTFORCONTACT = m_promptContact->isChecked();
 }
 
+bool LetterGeneratorWindow::runSaving(const std::function<void()>& generate)
+{
+    SaveRun run;
+    const auto named = [this](const QString& what, int32_t id) -> QString {
+        return what + QStringLiteral(" for ") + taggedDescription(id).trimmed();
+    };
+    m_gen->goesOn = [&run] { return run.goesOn(); };
+    m_gen->entryRefused = [&run, named](const Status& s, const QString& what, int32_t id) {
+        run.failed(s, named(what, id));
+    };
+    m_gen->notReached = [&run, named](const QString& what, int32_t id) { run.notReached(named(what, id)); };
+    generate();
+    m_gen->goesOn = nullptr;
+    m_gen->entryRefused = nullptr;
+    m_gen->notReached = nullptr;
+    return run.tell();
+}
+
 void LetterGeneratorWindow::generateDocument()
 {
     const QTreeWidgetItem* item = selected();
@@ -674,7 +693,7 @@ void LetterGeneratorWindow::generateDocument()
         } else if (!confirmToScreen(DocumentsToScreenQuestion(int(m_tagged.size()), 1, autoPrint, false))) {
             return;
         }
-        m_gen->GenerateDocuments(tpl, m_context, m_tagged, options);
+        runSaving([&] { m_gen->GenerateDocuments(tpl, m_context, m_tagged, options); });
     }
     say(QString());
 }
@@ -717,12 +736,14 @@ void LetterGeneratorWindow::generateEmail()
         std::vector<QString> descriptions;
         for (const int32_t id : m_tagged)
             descriptions.push_back(taggedDescription(id));
-        m_gen->GenerateEmails(mail, m_context, m_tagged, descriptions, saveFlags());
-        if (mail.autoSend)
-            showMessage(QStringLiteral("Errors"), m_gen->emailErrors.isEmpty()
-                                                      ? QStringLiteral("Every e-mail was sent.")
-                                                      : QStringLiteral("The following emails could not be sent.||")
-                                                            + m_gen->emailErrors.join(QLatin1Char('|')));
+        const bool whole =
+            runSaving([&] { m_gen->GenerateEmails(mail, m_context, m_tagged, descriptions, saveFlags()); });
+        // A run that ended has named the e-mails it did not send.
+        if (mail.autoSend && !m_gen->emailErrors.isEmpty())
+            showMessage(QStringLiteral("Errors"), QStringLiteral("The following emails could not be sent.||")
+                                                      + m_gen->emailErrors.join(QLatin1Char('|')));
+        else if (mail.autoSend && whole)
+            showMessage(QStringLiteral("Errors"), QStringLiteral("Every e-mail was sent."));
     }
     say(QString());
 }
@@ -736,11 +757,11 @@ void LetterGeneratorWindow::generatePack()
     const bool autoPrint = m_autoPrintPacks->isChecked();
     m_gen->LoadPack(valueOf(item).toInt(), autoPrint);
     if (m_tagged.empty()) {
-        m_gen->GeneratePack(m_context, m_id, saveFlags());
+        runSaving([&] { m_gen->GeneratePack(m_context, m_id, saveFlags()); });
     } else {
         if (!confirmToScreen(DocumentsToScreenQuestion(int(m_tagged.size()), m_gen->PackItemCount(), autoPrint, false)))
             return;
-        m_gen->GeneratePacks(m_context, m_collate->isChecked(), m_tagged, saveFlags());
+        runSaving([&] { m_gen->GeneratePacks(m_context, m_collate->isChecked(), m_tagged, saveFlags()); });
     }
     say(QString());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -101,6 +102,10 @@ private:
     uint8_t saveFlags() const;
     // "Zarn is about to generate n documents to screen": true to go on (n 0: not asked).
     bool confirmToScreen(int documents);
+    // Runs `generate`, which enters documents in the register one after
+    // another; a refusal that ends it is told once it is over, with what it
+    // left. True when none ended it.
+    bool runSaving(const std::function<void()>& generate);
     // The text a tagged record shows in the list and in the e-mail error lines.
     QString taggedDescription(int32_t id);
     // Whether the e-mail template (by name) or pack (by code) of a row is still there.

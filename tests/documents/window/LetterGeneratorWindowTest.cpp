@@ -15,7 +15,10 @@
 #include "dictionary/tables/Emails.h"
 #include "dictionary/tables/Kit.h"
 #include "dictionary/tables/LabelTemplate.h"
+#include "dictionary/tables/Documents.h"
+#include "dictionary/tables/KitItem.h"
 #include "dictionary/tables/Matter.h"
+#include "dictionary/tables/System.h"
 #include "documents/generator/DocumentDriver.h"
 #include "documents/generator/WindowRules.h"
 #include "documents/window/LetterGeneratorWindow.h"
@@ -26,6 +29,7 @@
 #include "platform/Paths.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/ReadRows.h"
+#include "tests/common/StationUser.h"
 #include "tests/common/TempDataFile.h"
 #include "tests/common/WindowTestSupport.h"
 
@@ -383,6 +387,89 @@ TEST_F(DocumentsWindowTest, FailedEmailsAreListedByTheirRecordsDescription)
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[0].startsWith(matters[0].ShortName.trimmed() + QStringLiteral(" : "))) << lines[0].toStdString();
     EXPECT_TRUE(lines[1].startsWith(matters[1].ShortName.trimmed() + QStringLiteral(" : "))) << lines[1].toStdString();
+}
+
+// A run that enters each e-mail in the register ends at the refusal of its
+// first entry once another station has deleted the user signed on here: one
+// refusal, naming the entry refused and each e-mail not handed over, and
+// nothing more is generated or written.
+TEST_F(DocumentsWindowTest, ARunOfEmailsEndsAtTheSignedOffRefusal)
+{
+    std::vector<System> sys = test::allRows(ctx->file<System>());
+    ASSERT_FALSE(sys.empty());
+    sys.front().TRACKDOCUMENTS = 1;
+    ASSERT_TRUE(ctx->file<System>().update(sys.front()).isOk());
+    Kit kit = ctx->file<Kit>().prime();
+    kit.KITNAME = QStringLiteral("Notices");
+    kit.Context = QStringLiteral("Matter");
+    ASSERT_TRUE(ctx->file<Kit>().insert(kit).isOk());
+    uint8_t order = 0;
+    for (const QString& name : {QStringLiteral("Notice"), QStringLiteral("Reminder"), QStringLiteral("Last Notice")}) {
+        Emails mail = ctx->file<Emails>().prime();
+        mail.NAME = name;
+        mail.TOADDRESS = QStringLiteral("client@example.com");
+        mail.SUBJECT = name;
+        ASSERT_TRUE(ctx->file<Emails>().insert(mail).isOk());
+        KitItem item{};
+        item.KitCode = kit.KITCODE;
+        item.ORDER = ++order;
+        item.TEMPLATEFILE = name;
+        item.TEMPLATETYPE = 1;
+        ASSERT_TRUE(ctx->file<KitItem>().insert(item).isOk());
+    }
+    std::vector<Matter> matters = test::allRows(ctx->file<Matter>());
+    ASSERT_GE(matters.size(), 3u);
+    matters.resize(3);
+    const QString notice = QStringLiteral("the e-mail \"Notice\" for ");
+    const auto name = [](const Matter& m) { return m.ShortName.trimmed(); };
+
+    struct Case {
+        const char* what;
+        bool tagged;
+        const char* root;
+        const char* row;
+        const char* button;
+        QStringList left; // after the entry refused, in order
+    } cases[] = {
+        {"the tagged matters' e-mails", true, "Email Templates", "Notice", "Generate Email",
+         {notice + name(matters[1]), notice + name(matters[2])}},
+        {"a matter's pack of e-mails", false, "Document Packs", "Notices", "Generate Pack",
+         {QStringLiteral("the e-mail \"Reminder\" for ") + name(matters[0]),
+          QStringLiteral("the e-mail \"Last Notice\" for ") + name(matters[0])}},
+    };
+    RecordingMailProgram mailer;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Users clerk = test::signOnStationUser(*ctx, QStringLiteral("Clerk"));
+        QVariantList tagged;
+        if (c.tagged)
+            for (const Matter& m : matters)
+                tagged << m.JobCode;
+        LetterGeneratorWindow* w =
+            open({QStringLiteral("Matter"), QStringList(), c.tagged ? 0 : matters[0].JobCode, tagged, 2});
+        ASSERT_NE(w, nullptr);
+        w->showTagged()->setChecked(false);
+        QTreeWidgetItem* item = child(root(w, QString::fromLatin1(c.root)), QString::fromLatin1(c.row));
+        ASSERT_NE(item, nullptr);
+        w->list()->setCurrentItem(item);
+        const int64_t entries = test::counted(ctx->file<Documents>());
+        test::deleteUserElsewhere(*ctx, clerk);
+        prompts().clear();
+        w->button(QString::fromLatin1(c.button))->click();
+        settle();
+        const QStringList shown = prompts().shown();
+        SCOPED_TRACE(shown.join(u'\n').toStdString());
+        EXPECT_EQ(shown.filter(QStringLiteral("is no longer a user of this data file")).size(), 1);
+        EXPECT_EQ(shown.filter(QStringLiteral("User|This station is signed off.")).size(), 0);
+        EXPECT_EQ(shown.filter(QStringLiteral("User|Your changes were not saved: this station is signed off.")),
+                  QStringList{QStringLiteral("User|Your changes were not saved: this station is signed off.||These "
+                                             "were not saved and are as they were:|the register entry of ")
+                              + notice + name(matters[0]) + u'|' + c.left.join(u'|')});
+        EXPECT_EQ(test::counted(ctx->file<Documents>()), entries);
+        w->close();
+        settle();
+        GlobalSecurity().SetUser(1, QStringLiteral("Tester"), QStringLiteral("T"), allRights());
+    }
 }
 
 } // namespace
