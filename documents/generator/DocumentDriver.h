@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QString>
 #include <QStringList>
 
+#include "dictionary/tables/Documents.h"
 #include "documents/data/DocumentGeneratorClass.h"
 #include "platform/Status.h"
 
@@ -140,7 +142,11 @@ private:
     void entryNotWritten(const Status& s, const QString& what, int32_t id);
     void say(const QString& text);
     void recordDocument(const QString& templateFile, const QString& context, int32_t id, const QString& file);
-    void recordEmail(const EmailRequest& email, const QString& context, int32_t id);
+    // The e-mail's register entry, written before it is sent; nullopt,
+    // the failure told, where it could not be.
+    std::optional<Documents> recordEmail(const EmailRequest& email, const QString& context, int32_t id);
+    // Whether the last e-mail was not sent for its register entry failed (told then).
+    bool m_entryFailed = false;
     int sendThroughStore(const EmailRequest& m, const QString& body);
     int sendEmail(const EmailRequest& merged);
 

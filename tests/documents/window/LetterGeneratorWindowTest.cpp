@@ -12,11 +12,11 @@
 
 #include "dictionary/TableNames.h"
 #include "dictionary/ThreadContext.h"
+#include "dictionary/tables/Documents.h"
 #include "dictionary/tables/Emails.h"
 #include "dictionary/tables/Kit.h"
-#include "dictionary/tables/LabelTemplate.h"
-#include "dictionary/tables/Documents.h"
 #include "dictionary/tables/KitItem.h"
+#include "dictionary/tables/LabelTemplate.h"
 #include "dictionary/tables/Matter.h"
 #include "dictionary/tables/System.h"
 #include "documents/generator/DocumentDriver.h"
@@ -359,9 +359,15 @@ TEST_F(DocumentsWindowTest, RowsOfRemovedTemplatesAndPacksOfferNothing)
 }
 
 // E-mails sent unseen to tagged records: each failure is listed (and logged)
-// under the record's own description.
+// under the record's own description, and none stays in the register, which
+// holds each e-mail before it goes.
 TEST_F(DocumentsWindowTest, FailedEmailsAreListedByTheirRecordsDescription)
 {
+    std::vector<System> sys = test::allRows(ctx->file<System>());
+    ASSERT_FALSE(sys.empty());
+    sys.front().TRACKDOCUMENTS = 1;
+    ASSERT_TRUE(ctx->file<System>().update(sys.front()).isOk());
+    const int64_t entries = test::counted(ctx->file<Documents>());
     // Nothing listens on the loopback's port 9: every send fails at once.
     AppUtility().PutSetting(QStringLiteral("Config"), QStringLiteral("BackUpSMTPServer"), QStringLiteral("127.0.0.1"));
     AppUtility().PutSetting(QStringLiteral("Config"), QStringLiteral("BackUpSMTPPort"), QStringLiteral("9"));
@@ -387,12 +393,13 @@ TEST_F(DocumentsWindowTest, FailedEmailsAreListedByTheirRecordsDescription)
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[0].startsWith(matters[0].ShortName.trimmed() + QStringLiteral(" : "))) << lines[0].toStdString();
     EXPECT_TRUE(lines[1].startsWith(matters[1].ShortName.trimmed() + QStringLiteral(" : "))) << lines[1].toStdString();
+    EXPECT_EQ(test::counted(ctx->file<Documents>()), entries);
 }
 
 // A run that enters each e-mail in the register ends at the refusal of its
 // first entry once another station has deleted the user signed on here: one
-// refusal, naming the entry refused and each e-mail not handed over, and
-// nothing more is generated or written.
+// refusal, naming that e-mail (not handed over, as its entry comes first) and
+// each one after it, and nothing more is generated or written.
 TEST_F(DocumentsWindowTest, ARunOfEmailsEndsAtTheSignedOffRefusal)
 {
     std::vector<System> sys = test::allRows(ctx->file<System>());
@@ -431,9 +438,17 @@ TEST_F(DocumentsWindowTest, ARunOfEmailsEndsAtTheSignedOffRefusal)
         const char* button;
         QStringList left; // after the entry refused, in order
     } cases[] = {
-        {"the tagged matters' e-mails", true, "Email Templates", "Notice", "Generate Email",
+        {"the tagged matters' e-mails",
+         true,
+         "Email Templates",
+         "Notice",
+         "Generate Email",
          {notice + name(matters[1]), notice + name(matters[2])}},
-        {"a matter's pack of e-mails", false, "Document Packs", "Notices", "Generate Pack",
+        {"a matter's pack of e-mails",
+         false,
+         "Document Packs",
+         "Notices",
+         "Generate Pack",
          {QStringLiteral("the e-mail \"Reminder\" for ") + name(matters[0]),
           QStringLiteral("the e-mail \"Last Notice\" for ") + name(matters[0])}},
     };
@@ -463,7 +478,7 @@ TEST_F(DocumentsWindowTest, ARunOfEmailsEndsAtTheSignedOffRefusal)
         EXPECT_EQ(shown.filter(QStringLiteral("User|This station is signed off.")).size(), 0);
         EXPECT_EQ(shown.filter(QStringLiteral("User|Your changes were not saved: this station is signed off.")),
                   QStringList{QStringLiteral("User|Your changes were not saved: this station is signed off.||These "
-                                             "were not saved and are as they were:|the register entry of ")
+                                             "were not saved and are as they were:|")
                               + notice + name(matters[0]) + u'|' + c.left.join(u'|')});
         EXPECT_EQ(test::counted(ctx->file<Documents>()), entries);
         w->close();
