@@ -630,8 +630,7 @@ int DocumentDriver::GenerateEmail(const EmailRequest& email, const QString& cont
         merged = merged && GenerateText(*part, context, id, Destination::Text) == Level::Done;
     const bool hasRecipient = merged && QString(m.to + m.cc + m.bcc).contains(QLatin1Char('@'));
     int result = kNotDone;
-    bool& told = m_entryFailed;
-    told = false;
+    m_entryFailed = false;
     if (merged && (hasRecipient || !DONTGENERATEWITHOUTEMAIL)
         && GenerateText(m.text, context, id, email.html ? Destination::Html : Destination::Text) == Level::Done) {
         if (m.from.trimmed().isEmpty())
@@ -642,7 +641,7 @@ int DocumentDriver::GenerateEmail(const EmailRequest& email, const QString& cont
         // cannot be written is not sent, and one that does not go leaves none.
         std::optional<Documents> entry;
         if (TRACKDOCUMENTS && !(entry = recordEmail(email, context, id))) {
-            told = true;
+            m_entryFailed = true;
         } else {
             result = sendEmail(m);
             if (entry && result != kDone) {
@@ -655,7 +654,7 @@ int DocumentDriver::GenerateEmail(const EmailRequest& email, const QString& cont
     } else if (merged && !hasRecipient) {
         EMAILERRORSTRING = QStringLiteral("No e-mail address for ") + email.templateName;
     }
-    if (result != kDone && !email.autoSend && !told)
+    if (result != kDone && !email.autoSend && !m_entryFailed)
         showMessage(QStringLiteral("Generate Email"), QStringLiteral("An error occurred while trying to generate the ")
                                                           + email.templateName + QStringLiteral(" email template for ")
                                                           + m.to + QStringLiteral("."));

@@ -145,7 +145,7 @@ private:
     // The e-mail's register entry, written before it is sent; nullopt,
     // the failure told, where it could not be.
     std::optional<Documents> recordEmail(const EmailRequest& email, const QString& context, int32_t id);
-    // Whether the last e-mail was not sent for its register entry failed (told then).
+    // Whether the last e-mail went unsent because its register entry failed (told then).
     bool m_entryFailed = false;
     int sendThroughStore(const EmailRequest& m, const QString& body);
     int sendEmail(const EmailRequest& merged);
