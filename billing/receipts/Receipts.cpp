@@ -844,8 +844,7 @@ bool saveCreditAllocation(ThreadContext& ctx, CreditDraft& d)
         if (!row || row->InvoiceCode != 0 || row->Amount < a)
             return fail(QStringLiteral("Couldn't locate receipt allocation"));
         if (row->FirmCode != 0 && row->FirmCode != now->FirmCode) {
-            takenOff << moneyLeft(a) + QStringLiteral(" of the ") + c.Description.toLower()
-                            + QStringLiteral(" of receipt ") + number8(c.ReceiptCode);
+            takenOff << moneyLeft(a) + QStringLiteral(" of the firm credit of receipt ") + number8(c.ReceiptCode);
             continue;
         }
         if (a > inv->AmountOutstanding)
