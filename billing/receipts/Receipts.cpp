@@ -82,26 +82,43 @@ Decimal taxRate(ThreadContext& ctx)
     return sys ? sys->TAXRATE : zero();
 }
 
+// The words telling that matter `now` has another firm than `wasCode`, the
+// one the form showed for it (by `wasName`, or by the name the file holds
+// when blank); `firm` is the firm it has now. A failed read is the answer.
+Status firmChangeText(ThreadContext& ctx, const Matter& now, int32_t wasCode, const QString& wasName, QString& text,
+                      std::optional<Contact>& firm)
+{
+    auto& contacts = ctx.file<Contact>();
+    std::optional<Contact> was;
+    if (Status s = contacts.fetch(was, Contact::CodeKey, {wasCode}); !s)
+        return s;
+    if (Status s = contacts.fetch(firm, Contact::CodeKey, {now.FirmCode}); !s)
+        return s;
+    const QString shown = !wasName.trimmed().isEmpty() ? wasName.trimmed()
+                          : was                        ? was->ContactName.trimmed()
+                                                       : QString();
+    const QString oldName =
+        shown.isEmpty() ? QStringLiteral("number %1").arg(wasCode) : QLatin1Char('"') + shown + QLatin1Char('"');
+    const QString newName = firm ? QLatin1Char('"') + firm->ContactName.trimmed() + QLatin1Char('"')
+                                 : QStringLiteral("number %1, which is not in the data file").arg(now.FirmCode);
+    text = was ? QStringLiteral("Another station changed the firm of matter %1 from %2 to %3.")
+                     .arg(now.ShortName.trimmed(), oldName, newName)
+               : QStringLiteral("Another station deleted %2, the firm of matter %1 that this form showed; the "
+                                "matter's firm is now %3.")
+                     .arg(now.ShortName.trimmed(), oldName, newName);
+    return Status::ok();
+}
+
 // The draft takes the firm `now` names, read inside the save: the answer
 // says what changed (Changed), or is the failed read. The firm it names as
 // the one before is the firm the form showed, which is the one the receipt
 // was begun with only until a first change.
 Status takeMattersFirm(ThreadContext& ctx, ReceiptDraft& d, const Matter& now)
 {
-    auto& contacts = ctx.file<Contact>();
-    std::optional<Contact> was, firm;
-    if (Status s = contacts.fetch(was, Contact::CodeKey, {d.matter.FirmCode}); !s)
+    QString text;
+    std::optional<Contact> firm;
+    if (Status s = firmChangeText(ctx, now, d.matter.FirmCode, d.firm.ContactName, text, firm); !s)
         return s;
-    if (Status s = contacts.fetch(firm, Contact::CodeKey, {now.FirmCode}); !s)
-        return s;
-    const QString oldName = QLatin1Char('"') + d.firm.ContactName.trimmed() + QLatin1Char('"');
-    const QString newName = firm ? QLatin1Char('"') + firm->ContactName.trimmed() + QLatin1Char('"')
-                                 : QStringLiteral("number %1, which is not in the data file").arg(now.FirmCode);
-    const QString text = was ? QStringLiteral("Another station changed the firm of matter %1 from %2 to %3.")
-                                   .arg(now.ShortName.trimmed(), oldName, newName)
-                             : QStringLiteral("Another station deleted %2, the firm of matter %1 that this form "
-                                              "showed; the matter's firm is now %3.")
-                                   .arg(now.ShortName.trimmed(), oldName, newName);
     d.matter = now;
     d.firm = firm ? *firm : Contact{};
     d.firm.ContactCode = now.FirmCode;
@@ -144,6 +161,19 @@ QString reloadKeepingTyped(ThreadContext& ctx, ReceiptDraft& d)
         text += QStringLiteral("|These amounts you allocated were lowered to what their invoices still owe:|")
                 + lowered.join(QLatin1Char('|'));
     return text;
+}
+
+// The credits read again for the invoice, each amount typed kept where its
+// credit is still listed, up to what it holds.
+void reloadCreditsKeepingTyped(ThreadContext& ctx, CreditDraft& d)
+{
+    const std::vector<CreditEntry> typed = d.credits;
+    LoadCredits(ctx, d.invoice.InvoiceCode, d);
+    for (CreditEntry& c : d.credits)
+        for (const CreditEntry& t : typed)
+            if (t.ReceiptCode == c.ReceiptCode && t.AllocationCode == c.AllocationCode)
+                c.AmountAllocated = std::min(t.AmountAllocated, c.Amount);
+    creditTotals(d);
 }
 
 } // namespace
@@ -460,6 +490,49 @@ ReceiptSaveResult writeReceipt(ThreadContext& ctx, ReceiptDraft& d, CreditHolder
             return {Outcome::FirmChanged};
         }
     }
+    // So may the matter of any invoice the form lists for the firm: money of
+    // this firm would pay another firm's invoice. Each is named, and taken
+    // off what the form allocates.
+    auto& invoices = ctx.file<Invoice>();
+    {
+        QStringList moved;
+        std::set<int32_t> seen;
+        for (const ReceiptAllocationEntry& e : d.entries) {
+            if (e.AmountApplied.isZero())
+                continue;
+            std::optional<Invoice> inv;
+            if (readFailed(invoices.fetch(inv, Invoice::InvoiceKey, {e.InvoiceCode})))
+                return {};
+            // A missing invoice is told where it is written, below.
+            if (!inv || !seen.insert(inv->JobCode).second)
+                continue;
+            std::optional<Matter> m;
+            if (Status s = matterStillThere(ctx, inv->JobCode, e.Matter, m); !s) {
+                if (s.code != Status::Code::NotFound) {
+                    showStatus(s);
+                    return {};
+                }
+                moved << s.message;
+                continue;
+            }
+            if (!m || m->FirmCode == d.matter.FirmCode)
+                continue;
+            QString line;
+            std::optional<Contact> firm;
+            if (readFailed(firmChangeText(ctx, *m, d.matter.FirmCode, d.firm.ContactName, line, firm)))
+                return {};
+            moved << line;
+        }
+        if (!moved.isEmpty()) {
+            tx.rollback();
+            showMessage(QStringLiteral("Firm Changed"),
+                        moved.join(QLatin1Char('|')) + reloadKeepingTyped(ctx, d)
+                            + QStringLiteral("|Nothing was saved. The receipt stays in the form without them; "
+                                             "check it and Save again."),
+                        Icon::Exclamation);
+            return {Outcome::Reload};
+        }
+    }
     // Taken afresh when the user kept the number shown: another user may
     // have used it meanwhile.
     if (inc.IncomeCode == d.expectedNumber) {
@@ -497,7 +570,6 @@ ReceiptSaveResult writeReceipt(ThreadContext& ctx, ReceiptDraft& d, CreditHolder
         if (!addRow(r))
             return {};
     }
-    auto& invoices = ctx.file<Invoice>();
     for (const ReceiptAllocationEntry& e : d.entries) {
         if (e.AmountApplied.isZero())
             continue;
@@ -750,6 +822,15 @@ bool saveCreditAllocation(ThreadContext& ctx, CreditDraft& d)
         return false;
     if (!inv)
         return fail(QStringLiteral("Couldn't locate invoice"));
+    // A firm's credit pays only an invoice of that firm: another station may
+    // have given the invoice's matter to another firm since the form listed
+    // the credits.
+    std::optional<Matter> now;
+    if (readFailed(ctx.file<Matter>().fetch(now, Matter::CodeKey, {inv->JobCode})))
+        return false;
+    if (!now)
+        return fail(QStringLiteral("Couldn't locate matter"));
+    QStringList takenOff;
     for (const CreditEntry& c : d.credits) {
         const Decimal a = c.AmountAllocated;
         if (a.sign() <= 0)
@@ -762,6 +843,10 @@ bool saveCreditAllocation(ThreadContext& ctx, CreditDraft& d)
         // Read again: another window may have used or changed the credit.
         if (!row || row->InvoiceCode != 0 || row->Amount < a)
             return fail(QStringLiteral("Couldn't locate receipt allocation"));
+        if (row->FirmCode != 0 && row->FirmCode != now->FirmCode) {
+            takenOff << moneyLeft(a) + QStringLiteral(" of the firm credit of receipt ") + number8(c.ReceiptCode);
+            continue;
+        }
         if (a > inv->AmountOutstanding)
             return fail(QStringLiteral("You cannnot allocate more to an invoice than is outstanding."));
         inv->AmountOutstanding -= a;
@@ -829,6 +914,23 @@ bool saveCreditAllocation(ThreadContext& ctx, CreditDraft& d)
             if (!rows.insert(rest))
                 return fail(QStringLiteral("Couldn't update receipt allocation"));
         }
+    }
+    if (!takenOff.isEmpty()) {
+        QString changed;
+        std::optional<Contact> firm;
+        if (readFailed(firmChangeText(ctx, *now, d.matter.FirmCode, QString(), changed, firm)))
+            return false;
+        tx.rollback();
+        reloadCreditsKeepingTyped(ctx, d);
+        showMessage(QStringLiteral("Firm Changed"),
+                    changed
+                        + QStringLiteral("|These credits you allocated were taken off, as they are of a firm the "
+                                         "matter has no more:|")
+                        + takenOff.join(QLatin1Char('|'))
+                        + QStringLiteral("|Nothing was saved. The form lists the credits of the matter and its firm "
+                                         "as they are now; check them and Save again."),
+                    Icon::Exclamation);
+        return false;
     }
     tx.markMatter(inv->JobCode, WriteTransaction::Totals::Invoices);
     tx.notice(QStringLiteral("Invoice"));

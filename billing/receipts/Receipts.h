@@ -81,7 +81,7 @@ struct ReceiptSaveResult {
     enum class Outcome {
         Saved,       // committed; receiptCode is the number it got
         FixNumber,   // the number is refused: focus to it
-        Reload,      // an invoice was paid meanwhile: the list is reloaded
+        Reload,      // an invoice was paid, or its matter's firm changed, meanwhile: the list is reloaded
         StayOpen,    // any other refusal or a "No"
         FirmChanged, // the matter's firm changed meanwhile: the draft has the new one
     };
@@ -91,8 +91,9 @@ struct ReceiptSaveResult {
 
 // The checks and questions of Save, then the credit row, the allocations and
 // their invoices, the journal entry and the receipt in one transaction. Each
-// invoice is read again inside it and an amount above what now remains is
-// refused. Every message is shown here.
+// invoice is read again inside it: an amount above what now remains, or an
+// invoice whose matter is no longer of the receipt's firm, is refused. Every
+// message is shown here.
 ReceiptSaveResult saveReceipt(ThreadContext& ctx, ReceiptDraft& d);
 
 // The writing part of Save, without its checks and questions: any remainder
@@ -134,8 +135,9 @@ void creditTotals(CreditDraft& d);
 // asks when credit is left unused, then, in one transaction, turns the used
 // credits into allocations of the invoice (merging into an allocation the
 // receipt already has), keeps each rest as a new credit, corrects the
-// receipts' GST and commits; the GST difference is told after. True when
-// the window may close.
+// receipts' GST and commits; the GST difference is told after. A firm's
+// credit whose firm the invoice's matter has no more is named and taken off,
+// the credits read again and nothing written. True when the window may close.
 bool saveCreditAllocation(ThreadContext& ctx, CreditDraft& d);
 
 // Every receipt touching the matter: paid to its invoices, or holding its

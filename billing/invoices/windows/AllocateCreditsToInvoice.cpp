@@ -189,6 +189,8 @@ void UnusedCreditsWindow::save()
     }
     if (saveCreditAllocation(m_ctx, m_draft))
         accept();
+    else
+        showTotals(); // a refused save may have read the credits again
 }
 
 UnusedCreditsWindow* lastUnusedCreditsWindow()

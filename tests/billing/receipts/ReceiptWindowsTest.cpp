@@ -294,6 +294,95 @@ TEST_F(ReceiptWindowsTest, AnAllocationTheFirmsChangeTakesOffIsNamedWithItsAmoun
     EXPECT_EQ(invoice(owed).AmountOutstanding, cents(9020));
 }
 
+// Every invoice of the firm shown, 30.00 typed on an invoice of the
+// receipt's matter and 50.00 on one of another matter of the firm; another
+// station then gives that other matter a firm of its own. Save names the
+// change and the allocation it takes off and writes nothing; the 30.00 stays,
+// and the next Save asks about the 50.00 left over before keeping it.
+TEST_F(ReceiptWindowsTest, ATypedAllocationWhoseInvoicesMatterChangedFirmIsNamedAtSave)
+{
+    const int32_t job = addMatter(GST::Exclusive);
+    const int32_t moving = addMatter(GST::Exclusive);
+    const int32_t own = addInvoice(job, 2727, 273);       // 30.00
+    const int32_t theirs = addInvoice(moving, 4545, 455); // 50.00
+    const QString movingName = matter(moving).ShortName.trimmed();
+    const QString firmName =
+        test::fetched(ctx->file<Contact>(), Contact::CodeKey, {contactCode})->ContactName.trimmed();
+    const int64_t incomes = sql(QStringLiteral("SELECT COUNT(*) FROM \"Income\""));
+    whenShown<UpdateReceiptWindow>([&](UpdateReceiptWindow& w) {
+        w.firmOption()->click();
+        ASSERT_EQ(w.list()->rowCount(), 2);
+        w.amountField()->setValue(cents(8000));
+        w.amountAccepted();
+        w.clearAllocations();
+        for (const auto& [row, amount] : {std::pair{0, 3000}, std::pair{1, 5000}}) {
+            w.list()->selectRow(row);
+            w.appliedField()->setValue(cents(amount));
+            w.appliedAccepted();
+        }
+        ASSERT_EQ(w.unallocatedLabel()->text(), QStringLiteral("$0.00"));
+        {
+            ThreadContext other;
+            Contact firm = other.file<Contact>().prime();
+            firm.ContactType = 1;
+            firm.ContactName = QStringLiteral("Chen Legal");
+            EXPECT_TRUE(other.file<Contact>().insert(firm));
+            Matter m = matter(moving);
+            m.FirmCode = firm.ContactCode;
+            EXPECT_TRUE(other.file<Matter>().update(m));
+        }
+        prompts().clear();
+        w.save();
+        EXPECT_EQ(prompts().shown(),
+                  QStringList{
+                      QStringLiteral("Firm Changed|Another station changed the firm of matter %1 from \"%2\" "
+                                     "to \"Chen Legal\".|These amounts you allocated were taken off, as the "
+                                     "form lists their invoices no more; they are unallocated now:|$50.00 on "
+                                     "invoice %3 (%1)|Nothing was saved. The receipt stays in the form "
+                                     "without them; check it and Save again.")
+                          .arg(movingName, firmName, QStringLiteral("%1").arg(theirs, 8, 10, QLatin1Char('0')))});
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(w.amountField()->value(), cents(8000));
+        ASSERT_EQ(w.list()->rowCount(), 1);
+        EXPECT_EQ(w.list()->item(0, 3)->text(), QStringLiteral("$30.00"));
+        EXPECT_EQ(w.unallocatedLabel()->text(), QStringLiteral("$50.00"));
+
+        prompts().clear();
+        prompts().answer(Button::Yes); // keep the 50.00 as a credit
+        prompts().answer(1);           // of the matter
+        prompts().answer(Button::No);  // no copy
+        w.save();
+        EXPECT_TRUE(prompts().shown().value(0).contains(
+            QStringLiteral("You have not allocated all the receipt amount to invoices by $50.00!")))
+            << prompts().shown().join(u'\n').toStdString();
+        if (w.isVisible()) {
+            ADD_FAILURE() << "the second Save was refused: " << prompts().shown().join(u'\n').toStdString();
+            prompts().answer(Button::Yes); // the typed receipt is given up
+            w.TakeCancelled();
+        }
+    });
+    ASSERT_EQ(start(Request::Insert, job), StartResult::Opened);
+    settle();
+    ASSERT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM \"Income\"")), incomes + 1);
+    const int64_t receipt = sql(QStringLiteral("SELECT MAX(\"IncomeCode\") FROM \"Income\""));
+    EXPECT_EQ(sql(QStringLiteral("SELECT \"FirmCode\" FROM \"Income\" WHERE \"IncomeCode\" = ?1"), receipt),
+              contactCode);
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM \"ReceiptAllocation\" WHERE \"ReceiptCode\" = ?1"), receipt), 2);
+    EXPECT_EQ(sql(QStringLiteral("SELECT \"Amount\" FROM \"ReceiptAllocation\" WHERE \"ReceiptCode\" = ?1 AND "
+                                 "\"InvoiceCode\" = %1")
+                      .arg(own),
+                  receipt),
+              3000);
+    EXPECT_EQ(sql(QStringLiteral("SELECT \"Amount\" FROM \"ReceiptAllocation\" WHERE \"ReceiptCode\" = ?1 AND "
+                                 "\"InvoiceCode\" = 0 AND \"JobCode\" = %1")
+                      .arg(job),
+                  receipt),
+              5000);
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM \"ReceiptAllocation\" WHERE \"InvoiceCode\" = ?1"), theirs), 0);
+    EXPECT_EQ(sql(QStringLiteral("SELECT \"AmountPaid\" FROM \"Invoice\" WHERE \"InvoiceCode\" = ?1"), theirs), 0);
+    expectReceivedMatchesSQL(job);
+}
+
 // The payor box offers every contact, the inactive ones first, in the order
 // of their key (letter case aside), trimmed, with nothing typed in it.
 TEST_F(ReceiptWindowsTest, ThePayorBoxOffersEveryContactInTheOrderOfItsKey)
@@ -380,6 +469,81 @@ TEST_F(ReceiptWindowsTest, UnusedCreditsShowOnlyWhenThereAreCredits)
     settle();
     EXPECT_EQ(invoice(inv).AmountOutstanding, cents(0)) << prompts().shown().join(QLatin1Char('\n')).toStdString();
     expectReceivedMatchesSQL(job);
+}
+
+// The invoice list's Unused Credits on an invoice of a matter whose firm
+// another station changes while the form is open: the firm's credit is
+// named and taken off, nothing is written, and Save then applies the
+// matter's own credit alone.
+TEST_F(ReceiptWindowsTest, AFirmsCreditIsNotSpentOnAnInvoiceWhoseMatterChangedFirm)
+{
+    const int32_t payer = addMatter(GST::Exclusive);
+    const int32_t moving = addMatter(GST::Exclusive);
+    const auto kept = [this](int32_t job, int64_t amount, int holder) {
+        ReceiptDraft d = draft(job, amount);
+        prompts().answer(Button::Yes);
+        prompts().answer(holder);
+        const ReceiptSaveResult r = saveReceipt(*ctx, d);
+        EXPECT_EQ(r.outcome, ReceiptSaveResult::Outcome::Saved);
+        return r.receiptCode;
+    };
+    const int32_t firmCredit = kept(payer, 5000, 2);
+    const int32_t matterCredit = kept(moving, 2000, 1);
+    const int32_t inv = addInvoice(moving, 9091, 909); // 100.00
+    const QString movingName = matter(moving).ShortName.trimmed();
+    const QString firmName =
+        test::fetched(ctx->file<Contact>(), Contact::CodeKey, {contactCode})->ContactName.trimmed();
+    bool closed = false;
+    whenShown<UnusedCreditsWindow>([&](UnusedCreditsWindow& w) {
+        ASSERT_EQ(w.list()->rowCount(), 2);
+        EXPECT_EQ(w.usedLabel()->text(), QStringLiteral("$70.00"));
+        {
+            ThreadContext other;
+            Contact firm = other.file<Contact>().prime();
+            firm.ContactType = 1;
+            firm.ContactName = QStringLiteral("Chen Legal");
+            EXPECT_TRUE(other.file<Contact>().insert(firm));
+            Matter m = matter(moving);
+            m.FirmCode = firm.ContactCode;
+            EXPECT_TRUE(other.file<Matter>().update(m));
+        }
+        prompts().clear();
+        w.save();
+        EXPECT_EQ(prompts().shown(),
+                  QStringList{
+                      QStringLiteral("Firm Changed|Another station changed the firm of matter %1 from \"%2\" "
+                                     "to \"Chen Legal\".|These credits you allocated were taken off, as they "
+                                     "are of a firm the matter has no more:|$50.00 of the firm credit of "
+                                     "receipt %3|Nothing was saved. The form lists the credits of the matter "
+                                     "and its firm as they are now; check them and Save again.")
+                          .arg(movingName, firmName, QStringLiteral("%1").arg(firmCredit, 8, 10, QLatin1Char('0')))});
+        EXPECT_TRUE(w.isVisible());
+        ASSERT_EQ(w.list()->rowCount(), 1);
+        EXPECT_EQ(w.usedLabel()->text(), QStringLiteral("$20.00"));
+        w.save();
+        closed = !w.isVisible();
+        if (!closed)
+            w.reject();
+    });
+    AllocateCreditsToInvoice(*ctx, inv, 1);
+    settle();
+    EXPECT_TRUE(closed) << prompts().shown().join(u'\n').toStdString();
+    EXPECT_EQ(sql(QStringLiteral("SELECT \"Amount\" FROM \"ReceiptAllocation\" WHERE \"ReceiptCode\" = ?1 AND "
+                                 "\"InvoiceCode\" = 0 AND \"FirmCode\" = %1")
+                      .arg(contactCode),
+                  firmCredit),
+              5000);
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM \"ReceiptAllocation\" WHERE \"ReceiptCode\" = ?1 AND "
+                                 "\"InvoiceCode\" <> 0"),
+                  firmCredit),
+              0);
+    EXPECT_EQ(sql(QStringLiteral("SELECT \"Amount\" FROM \"ReceiptAllocation\" WHERE \"ReceiptCode\" = ?1 AND "
+                                 "\"InvoiceCode\" = %1")
+                      .arg(inv),
+                  matterCredit),
+              2000);
+    EXPECT_EQ(sql(QStringLiteral("SELECT \"AmountPaid\" FROM \"Invoice\" WHERE \"InvoiceCode\" = ?1"), inv), 2000);
+    expectReceivedMatchesSQL(moving);
 }
 
 } // namespace

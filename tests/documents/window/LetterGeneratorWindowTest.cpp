@@ -32,6 +32,7 @@
 #include "tests/common/StationUser.h"
 #include "tests/common/TempDataFile.h"
 #include "tests/common/WindowTestSupport.h"
+#include "tests/framework/net/TestServers.h"
 
 using namespace zarn;
 
@@ -252,33 +253,47 @@ TEST_F(DocumentsWindowTest, OpeningRestoresTheDefaultsAPracticeIsShortOf)
 
 namespace {
 
-// A mail program that writes the arguments it was given, one a line, whole
-// or not at all.
+// A mail program that writes the arguments of each call it gets, one a line,
+// to a file of that call's own, whole or not at all.
 class RecordingMailProgram {
 public:
     RecordingMailProgram() : m_path(qgetenv("PATH"))
     {
+        QDir().mkpath(m_calls.path());
         QFile script(m_bin.filePath(QStringLiteral("xdg-email")));
         EXPECT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.tmp\"\nmv \"$0.tmp\" '"
-                     + record().toUtf8() + "'\n");
+        script.write("#!/bin/sh\nt=$(mktemp '" + m_calls.filePath(QStringLiteral(".call.XXXXXX")).toUtf8()
+                     + "') || exit 1\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$t\"\n"
+                       "mv \"$t\" \"${t%/*}/${t##*/.}\"\n");
         script.close();
         script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("PATH", m_bin.path().toUtf8() + ':' + m_path);
     }
     ~RecordingMailProgram() { qputenv("PATH", m_path); }
-    QString record() const { return m_bin.filePath(QStringLiteral("args")); }
-    // The arguments of the one call, once it has written them.
+    // The arguments of each call written so far.
+    QList<QStringList> calls() const
+    {
+        QList<QStringList> out;
+        for (const QFileInfo& f : m_calls.entryInfoList(QDir::Files)) {
+            QFile args(f.filePath());
+            EXPECT_TRUE(args.open(QIODevice::ReadOnly));
+            out << QString::fromUtf8(args.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        }
+        return out;
+    }
+    // The arguments of the one call, once one has written them; a call
+    // started before it and written by then shows as a second.
     QStringList arguments() const
     {
-        QFile args(record());
-        EXPECT_TRUE(test::waitUntil([&args] { return args.exists(); }, "the mail program to run"));
-        EXPECT_TRUE(args.open(QIODevice::ReadOnly));
-        return QString::fromUtf8(args.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        EXPECT_TRUE(test::waitUntil([this] { return !calls().isEmpty(); }, "the mail program to run"));
+        const QList<QStringList> made = calls();
+        EXPECT_EQ(made.size(), 1);
+        return made.value(0);
     }
 
 private:
     QTemporaryDir m_bin;
+    QDir m_calls{m_bin.filePath(QStringLiteral("calls"))};
     QByteArray m_path;
 };
 
@@ -360,7 +375,9 @@ TEST_F(DocumentsWindowTest, RowsOfRemovedTemplatesAndPacksOfferNothing)
 
 // E-mails sent unseen to tagged records: each failure is listed (and logged)
 // under the record's own description, and none stays in the register, which
-// holds each e-mail before it goes.
+// holds each e-mail before it goes. One whose entry is refused (its matter
+// deleted by another station since it was tagged) is told, not listed, and
+// never reaches the server.
 TEST_F(DocumentsWindowTest, FailedEmailsAreListedByTheirRecordsDescription)
 {
     std::vector<System> sys = test::allRows(ctx->file<System>());
@@ -368,9 +385,10 @@ TEST_F(DocumentsWindowTest, FailedEmailsAreListedByTheirRecordsDescription)
     sys.front().TRACKDOCUMENTS = 1;
     ASSERT_TRUE(ctx->file<System>().update(sys.front()).isOk());
     const int64_t entries = test::counted(ctx->file<Documents>());
-    // Nothing listens on the loopback's port 9: every send fails at once.
+    // The server refuses the recipient: every e-mail that reaches it fails.
+    test::SmtpTestServer server({.rejectRecipient = QStringLiteral("client@")});
     AppUtility().PutSetting(QStringLiteral("Config"), QStringLiteral("BackUpSMTPServer"), QStringLiteral("127.0.0.1"));
-    AppUtility().PutSetting(QStringLiteral("Config"), QStringLiteral("BackUpSMTPPort"), QStringLiteral("9"));
+    AppUtility().PutSetting(QStringLiteral("Config"), QStringLiteral("BackUpSMTPPort"), QString::number(server.port()));
     AppUtility().PutSetting(QStringLiteral("Config"), QStringLiteral("BackUpSMTPFrom"),
                             QStringLiteral("counsel@example.com"));
     Emails mail = ctx->file<Emails>().prime();
@@ -380,26 +398,45 @@ TEST_F(DocumentsWindowTest, FailedEmailsAreListedByTheirRecordsDescription)
     ASSERT_TRUE(ctx->file<Emails>().insert(mail).isOk());
     const std::vector<Matter> matters = test::allRows(ctx->file<Matter>());
     ASSERT_GE(matters.size(), 2u);
-    LetterGeneratorWindow* w =
-        open({QStringLiteral("Matter"), QStringList(), 0, QVariantList{matters[0].JobCode, matters[1].JobCode}, 2});
+    Matter gone = ctx->file<Matter>().prime();
+    gone.ShortName = QStringLiteral("GONE1");
+    gone.Matter = QStringLiteral("Re Gone");
+    gone.FirmCode = matters[0].FirmCode;
+    ASSERT_TRUE(ctx->file<Matter>().insert(gone).isOk());
+    LetterGeneratorWindow* w = open({QStringLiteral("Matter"), QStringList(), 0,
+                                     QVariantList{matters[0].JobCode, gone.JobCode, matters[1].JobCode}, 2});
     ASSERT_NE(w, nullptr);
     w->showTagged()->setChecked(false);
     w->list()->setCurrentItem(child(root(w, QStringLiteral("Email Templates")), mail.NAME));
     for (QCheckBox* box : w->findChildren<QCheckBox*>())
         if (box->text() == QStringLiteral("Auto Send"))
             box->setChecked(true);
+    {
+        ThreadContext other;
+        ASSERT_TRUE(other.relate<Matter>().remove(gone).isOk());
+    }
+    prompts().clear();
     w->generateEmail();
+    // The server was offered the two e-mails whose entries were written, and
+    // no other.
+    const QStringList commands = server.commands();
+    EXPECT_EQ(commands.filter(QStringLiteral("RCPT TO:"), Qt::CaseInsensitive).size(), 2)
+        << commands.join(u'\n').toStdString();
+    EXPECT_TRUE(server.mails().empty());
+    EXPECT_EQ(prompts().shown().filter(QStringLiteral("matter %1 ").arg(gone.JobCode), Qt::CaseInsensitive).size(), 1)
+        << prompts().shown().join(u'\n').toStdString();
+    EXPECT_EQ(test::counted(ctx->file<Documents>()), entries);
     const QStringList lines = w->generator().emailErrors;
-    ASSERT_EQ(lines.size(), 2);
+    ASSERT_EQ(lines.size(), 2) << lines.join(u'\n').toStdString();
     EXPECT_TRUE(lines[0].startsWith(matters[0].ShortName.trimmed() + QStringLiteral(" : "))) << lines[0].toStdString();
     EXPECT_TRUE(lines[1].startsWith(matters[1].ShortName.trimmed() + QStringLiteral(" : "))) << lines[1].toStdString();
-    EXPECT_EQ(test::counted(ctx->file<Documents>()), entries);
 }
 
 // A run that enters each e-mail in the register ends at the refusal of its
 // first entry once another station has deleted the user signed on here: one
-// refusal, naming that e-mail (not handed over, as its entry comes first) and
-// each one after it, and nothing more is generated or written.
+// refusal, naming that e-mail and each one after it, and nothing more is
+// generated or written; the mail program is handed none of them, as each
+// entry comes before its e-mail.
 TEST_F(DocumentsWindowTest, ARunOfEmailsEndsAtTheSignedOffRefusal)
 {
     std::vector<System> sys = test::allRows(ctx->file<System>());
@@ -485,6 +522,16 @@ TEST_F(DocumentsWindowTest, ARunOfEmailsEndsAtTheSignedOffRefusal)
         settle();
         GlobalSecurity().SetUser(1, QStringLiteral("Tester"), QStringLiteral("T"), allRights());
     }
+    // The mail program got none of them: an e-mail generated now is the one
+    // call it has had.
+    LetterGeneratorWindow* w = open({QStringLiteral("Matter"), QStringList(), matters[0].JobCode, QVariantList(), 2});
+    ASSERT_NE(w, nullptr);
+    QTreeWidgetItem* reminder = child(root(w, QStringLiteral("Email Templates")), QStringLiteral("Reminder"));
+    ASSERT_NE(reminder, nullptr);
+    w->list()->setCurrentItem(reminder);
+    w->button(QStringLiteral("Generate Email"))->click();
+    const QStringList args = mailer.arguments();
+    EXPECT_TRUE(args.join(u'|').contains(QStringLiteral("--subject|Reminder|"))) << args.join(u'|').toStdString();
 }
 
 } // namespace
