@@ -1,9 +1,12 @@
 #include "diary/sync/RecordSync.h"
 
+#include <chrono>
+#include <thread>
 #include <tuple>
 #include <utility>
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QSet>
 
 #include "dictionary/WriteCheck.h"
@@ -84,6 +87,17 @@ int RecordSyncBase::Synchronise(bool hidden)
             CurrentSyncDate = PreviousSyncDate + 1;
             CurrentSyncTime = 1;
         }
+    }
+    // A record saved within the run's own hundredth, after the run read it,
+    // would pass for one the run saw and never be sent: the reads begin once
+    // the clock has left that hundredth. A clock far behind the stamp (set
+    // back, or another computer's) is not waited for.
+    if (!m_clock) {
+        QElapsedTimer waited;
+        waited.start();
+        while (std::pair{DateTime::today(), DateTime::clockNow()} <= std::pair{CurrentSyncDate, CurrentSyncTime}
+               && waited.elapsed() < 50)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     const QString kind = itemType();
     SetStatus(1, QStringLiteral("Synchronising ") + kind + QStringLiteral("s"));
