@@ -469,12 +469,12 @@ ReadRecord parseRecord(const QByteArray& bytes)
     return out;
 }
 
-// What the record's name holds that this program cannot read as its own
-// record, after `err`: a folder, a link, another user's file.
-QString unusableRecord(int dirFd, int err)
+// What the record's name (`entry`) holds that this program cannot read as
+// its own record, after `err`: a folder, a link, another user's file.
+QString unusableRecord(int dirFd, const char* entry, int err)
 {
     struct stat st {};
-    if (::fstatat(dirFd, kRecord, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (::fstatat(dirFd, entry, &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISDIR(st.st_mode))
             return QStringLiteral("it is a folder");
         if (S_ISLNK(st.st_mode))
@@ -487,16 +487,17 @@ QString unusableRecord(int dirFd, int err)
     return systemError(err);
 }
 
-// The record in the folder: nothing, with *error empty, when there is none;
-// *error set, saying what it is, when it cannot be read from the disk.
-ReadRecord readRecord(int dirFd, QString* error)
+// The record in the folder (or one kept beside it, `entry`): nothing, with
+// *error empty, when there is none; *error set, saying what it is, when it
+// cannot be read from the disk.
+ReadRecord readRecord(int dirFd, QString* error, const char* entry = kRecord)
 {
     error->clear();
     // The program's own small file in the folder, never one a user names.
-    const int fd = ::openat(dirFd, kRecord, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::openat(dirFd, entry, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         if (errno != ENOENT)
-            *error = unusableRecord(dirFd, errno);
+            *error = unusableRecord(dirFd, entry, errno);
         return {};
     }
     QByteArray bytes;
@@ -509,7 +510,7 @@ ReadRecord readRecord(int dirFd, QString* error)
     const int err = errno;
     ::close(fd);
     if (n < 0) {
-        *error = unusableRecord(dirFd, err);
+        *error = unusableRecord(dirFd, entry, err);
         return {};
     }
     return parseRecord(bytes);
@@ -1164,18 +1165,9 @@ QString endedBesideOf(const QString& id)
 // that data file).
 bool endedAt(int dirFd, const QString& entry, const QString& id, const QString& dataFile)
 {
-    const int fd = ::openat(dirFd, nameBytes(entry).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    QByteArray bytes;
-    char buffer[4096];
-    ssize_t n = 0;
-    while (((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) && bytes.size() < (1 << 20))
-        if (n > 0)
-            bytes.append(buffer, n);
-    ::close(fd);
-    const ReadRecord read = parseRecord(bytes);
-    return n == 0 && read.record && read.record->id == id && read.record->stage == QLatin1String("ended")
+    QString unread;
+    const ReadRecord read = readRecord(dirFd, &unread, nameBytes(entry).constData());
+    return read.record && read.record->id == id && read.record->stage == QLatin1String("ended")
            && (dataFile.isEmpty() || read.record->dataFile == dataFile);
 }
 

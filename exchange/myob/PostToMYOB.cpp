@@ -715,10 +715,6 @@ QString placeFailureText(const QString& folder, const QString& error, const MYOB
                             "MYOB software\" window is opened again.");
 }
 
-// Tells the user whose post `id` another station took over that it is no
-// longer theirs, naming that station: `by`, else the one the data file's
-// record of the post names (read even while the data file is busy with
-// another station's save), else the one whose post the folder now holds.
 // Of an undo found taken over: the files it had moved out of `folder` and
 // could not put back under their names, as another file had come there
 // ("" when none).
@@ -733,6 +729,10 @@ QString asidesText(const QString& folder, const std::vector<MYOBUnchecked>& unch
     return u'|' + uncheckedText(folder, asides);
 }
 
+// Tells the user whose post `id` another station took over that it is no
+// longer theirs, naming that station: `by`, else the one the data file's
+// record of the post names (read even while the data file is busy with
+// another station's save), else the one whose post the folder now holds.
 void sayTakenOver(ThreadContext& ctx, const QString& folder, const QString& id, const QString& station, QString by,
                   const std::vector<MYOBUnchecked>& unchecked = {})
 {
@@ -767,9 +767,9 @@ void sayStrays(const MYOBRecovery& r, const QString& folder)
             kept << u.name + QStringLiteral(" is kept beside it as ") + u.aside;
     if (back.isEmpty() && kept.isEmpty())
         return;
-    QString text = QStringLiteral("A post to MYOB into ") + folder
-                   + QStringLiteral(" was being undone on a computer that was stopped after it had taken files out "
-                                    "of the folder, before it could tell whose they were.|");
+    QString text = QStringLiteral("An undo of a post to MYOB into ") + folder
+                   + QStringLiteral(" was stopped after it had taken files out of the folder, before it could tell "
+                                    "whose they were.|");
     if (!back.isEmpty())
         text += namesText(back) + (back.size() == 1 ? QStringLiteral(" has") : QStringLiteral(" have"))
                 + QStringLiteral(" been put back. ");

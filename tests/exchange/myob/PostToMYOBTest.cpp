@@ -2568,6 +2568,42 @@ TEST_F(PostToMYOBTest, AnUndoStalledAfterItsCheckLeavesTheFilesOfAPostThatTookIt
     }
 }
 
+// An undo killed just after it moved a file out from under its name, the
+// post by then over (another computer took it over and posted): the next
+// look puts the file back where the name is free, and where another file
+// has come under the name keeps it beside that one; either way the user is
+// told which file to check.
+TEST_F(KilledPostTest, AFileAnUndoKilledPartWayLeftAsideIsPutBackOrNamed)
+{
+    const std::map<QString, QByteArray> posted = postTheLast();
+    const QString aside = QStringLiteral(".TBSALE.TXT.undo-k3x9q2-1a2b3c");
+    for (const bool nameTaken : {false, true}) {
+        SCOPED_TRACE(nameTaken ? "another file under the name" : "the name free");
+        const QString tbsale = QDir(out.path()).filePath("TBSALE.TXT");
+        ASSERT_EQ(::rename(QFile::encodeName(tbsale).constData(),
+                           QFile::encodeName(QDir(out.path()).filePath(aside)).constData()),
+                  0);
+        if (nameTaken)
+            saveAsAnEditorDoes("TBSALE.TXT", "saved since");
+        prompts().clear();
+        RecoverStoppedPost(*ctx, out.path());
+        const QStringList shown = prompts().shown();
+        ASSERT_EQ(shown.size(), 1) << shown.join('\n').toStdString();
+        EXPECT_TRUE(shown[0].endsWith("Check TBSALE.TXT before MYOB imports from " + out.path() + "."))
+            << shown[0].toStdString();
+        if (!nameTaken) {
+            EXPECT_TRUE(shown[0].contains("TBSALE.TXT has been put back.")) << shown[0].toStdString();
+            EXPECT_EQ(postFiles(), posted);
+            expectSevenFilesAlone();
+            continue;
+        }
+        EXPECT_TRUE(shown[0].contains("the file that was TBSALE.TXT is kept beside it as " + aside))
+            << shown[0].toStdString();
+        EXPECT_EQ(written("TBSALE.TXT"), "saved since");
+        EXPECT_EQ(written(aside), posted.at("TBSALE.TXT"));
+    }
+}
+
 // The data file X's post fails while another station holds X: the folder
 // is put back and its record left as the post's end. Before any computer
 // of X looks, the same computer posts another data file's entries into the
