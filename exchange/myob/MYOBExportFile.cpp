@@ -469,12 +469,12 @@ ReadRecord parseRecord(const QByteArray& bytes)
     return out;
 }
 
-// What the record's name holds that this program cannot read as its own
-// record, after `err`: a folder, a link, another user's file.
-QString unusableRecord(int dirFd, int err)
+// What the record's name (`entry`) holds that this program cannot read as
+// its own record, after `err`: a folder, a link, another user's file.
+QString unusableRecord(int dirFd, const char* entry, int err)
 {
     struct stat st {};
-    if (::fstatat(dirFd, kRecord, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (::fstatat(dirFd, entry, &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISDIR(st.st_mode))
             return QStringLiteral("it is a folder");
         if (S_ISLNK(st.st_mode))
@@ -487,16 +487,17 @@ QString unusableRecord(int dirFd, int err)
     return systemError(err);
 }
 
-// The record in the folder: nothing, with *error empty, when there is none;
-// *error set, saying what it is, when it cannot be read from the disk.
-ReadRecord readRecord(int dirFd, QString* error)
+// The record in the folder (or one kept beside it, `entry`): nothing, with
+// *error empty, when there is none; *error set, saying what it is, when it
+// cannot be read from the disk.
+ReadRecord readRecord(int dirFd, QString* error, const char* entry = kRecord)
 {
     error->clear();
     // The program's own small file in the folder, never one a user names.
-    const int fd = ::openat(dirFd, kRecord, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::openat(dirFd, entry, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         if (errno != ENOENT)
-            *error = unusableRecord(dirFd, errno);
+            *error = unusableRecord(dirFd, entry, errno);
         return {};
     }
     QByteArray bytes;
@@ -509,7 +510,7 @@ ReadRecord readRecord(int dirFd, QString* error)
     const int err = errno;
     ::close(fd);
     if (n < 0) {
-        *error = unusableRecord(dirFd, err);
+        *error = unusableRecord(dirFd, entry, err);
         return {};
     }
     return parseRecord(bytes);
@@ -575,15 +576,16 @@ enum class Ending { Finished, Undone };
 // The post `r` is over: its hidden files go (once undone, never a copy of
 // the last post's file still set aside: the undo left it beside its name
 // for the user), then the folder's record, unless it names another post by
-// now. With `endedBy` the record stays, as the post's end by that station
-// (see MYOBPostFolder::endedBy).
+// now or none (the post ended elsewhere meanwhile, and what comes there
+// next is another's). With `endedBy` the record stays, as the post's end by
+// that station (see MYOBPostFolder::endedBy).
 bool endPost(int dirFd, const QString& folder, const MYOBPostRecord& r, Ending how, const QString& endedBy,
              QString* error)
 {
     removeLeftovers(dirFd, folder, r.id, how == Ending::Finished);
     ::fsync(dirFd);
     QString unread;
-    if (const ReadRecord now = readRecord(dirFd, &unread); now.record && now.record->id != r.id)
+    if (const ReadRecord now = readRecord(dirFd, &unread); !now.record || now.record->id != r.id)
         return true;
     if (!endedBy.isEmpty()) {
         MYOBPostRecord ended;
@@ -607,6 +609,21 @@ using Step = MYOBPostFolder::Step;
 // Runs one act of a post in its folder as a step (see stepOf).
 using Stepper = std::function<Step(const std::function<bool()>& act)>;
 
+// Whether the folder's record still names the post `id`, and not as ended
+// by another station than `station`; else *lostTo names the station the
+// record names now, where one does.
+bool stillPosting(int dirFd, const QString& id, const QString& station, QString* lostTo)
+{
+    QString unread;
+    const ReadRecord read = readRecord(dirFd, &unread);
+    if (!unread.isEmpty() || !read.record || read.record->id != id
+        || (read.record->stage == QLatin1String("ended") && read.record->station != station)) {
+        *lostTo = read.record ? read.record->station : read.station;
+        return false;
+    }
+    return true;
+}
+
 // Runs `act` under `hold` (none: at once) while the folder's record still
 // names the post `id`, and not as ended by another station than `station`,
 // calling `checked` once that is found, just before it acts. Lost, nothing
@@ -621,13 +638,8 @@ Step stepOf(int dirFd, const QString& id, const QString& station, const MYOBPost
 {
     Step result = Step::Lost;
     const auto run = [&] {
-        QString unread;
-        const ReadRecord read = readRecord(dirFd, &unread);
-        if (!unread.isEmpty() || !read.record || read.record->id != id
-            || (read.record->stage == QLatin1String("ended") && read.record->station != station)) {
-            *lostTo = read.record ? read.record->station : read.station;
+        if (!stillPosting(dirFd, id, station, lostTo))
             return;
-        }
         if (checked)
             checked();
         result = act() ? Step::Done : Step::Failed;
@@ -649,29 +661,31 @@ Step stepOf(int dirFd, const QString& id, const QString& station, const MYOBPost
     return result;
 }
 
-// Whether `name` holds the post `r`'s own file: one of the very bytes it
-// recorded of it when placed, whatever the file system numbers it on this
+// Whether `name` holds the post `r`'s own file (or, with `at`, whether the
+// hidden name `at` holds what it took from `name`): one of the very bytes
+// it recorded of it when placed, whatever the file system numbers it on this
 // computer or since a remount. In a record of an earlier version, which
 // kept no sums: the one its hidden name links to; where it kept no such link
 // (a file system without links), the file it recorded there by its inode,
 // size and time; in one that kept no marks either, a file it wrote whose
 // hidden name has gone.
-bool holdsOwn(int dirFd, const QString& folder, const MYOBPostRecord& r, const QString& name)
+bool holdsOwn(int dirFd, const QString& folder, const MYOBPostRecord& r, const QString& name, const QString& at = {})
 {
+    const QString entry = at.isEmpty() ? name : at;
     if (r.summed) {
         const auto sum = r.sums.find(name);
-        return r.written.contains(name) && sum != r.sums.end() && holdsSum(dirFd, folder, name, sum->second);
+        return r.written.contains(name) && sum != r.sums.end() && holdsSum(dirFd, folder, entry, sum->second);
     }
-    const std::optional<FileId> at = idAt(dirFd, name);
-    if (!at)
+    const std::optional<FileId> id = idAt(dirFd, entry);
+    if (!id)
         return false;
     if (r.linked.contains(name))
-        return at == idAt(dirFd, stagedOf(name, r.id));
+        return id == idAt(dirFd, stagedOf(name, r.id));
     if (!r.written.contains(name))
         return false;
     if (r.marked) {
         const auto m = r.marks.find(name);
-        return m != r.marks.end() && markAt(dirFd, name) == m->second;
+        return m != r.marks.end() && markAt(dirFd, entry) == m->second;
     }
     return !existsAt(dirFd, stagedOf(name, r.id));
 }
@@ -698,89 +712,211 @@ PutBack putBack(int dirFd, const QString& kept, const QString& name)
     return errno == EEXIST || errno == ENOENT ? PutBack::Raced : PutBack::Failed;
 }
 
+// A hidden name of one act of an undo of the post `id`: the file under
+// `name` is moved there before the undo knows it may take it away.
+QString undoAsideOf(const QString& name, const QString& id)
+{
+    return u'.' + name + QStringLiteral(".undo-") + id + u'-'
+           + QString::number(QRandomGenerator::global()->generate(), 36);
+}
+
+// The name and post of such a hidden name; an empty name where it is none.
+std::pair<QString, QString> asideOf(const QString& entry)
+{
+    static const QRegularExpression form(QStringLiteral(R"(^\.([A-Z]+\.TXT)\.undo-([a-z0-9]{1,16})-[a-z0-9]+$)"));
+    const QRegularExpressionMatch m = form.match(entry);
+    if (!m.hasMatch() || !MYOBPostFolder::postFileNames().contains(m.captured(1)))
+        return {};
+    return {m.captured(1), m.captured(2)};
+}
+
+// What the undo of the post `r` (by `station`) in a folder has done and
+// found, as it goes name by name.
+struct Undo {
+    int dirFd;
+    const QString& folder;
+    const MYOBPostRecord& r;
+    const QString& station;
+    std::vector<MYOBUnchecked>* unchecked;
+    QString* error;
+    bool lost = false; // an act found the post no longer this undo's, and put back what it had moved
+    bool fail()
+    {
+        *error = systemError(errno);
+        return false;
+    }
+};
+
+// A file an undo moved out from under `name` to `aside`, put back under
+// the name. Where another file has come there meanwhile, the copy is let go
+// when it holds the same bytes, and else kept, named for the user to check.
+bool putAsideBack(Undo& u, const QString& aside, const QString& name)
+{
+    switch (putBack(u.dirFd, aside, name)) {
+    case PutBack::Done: return true;
+    case PutBack::Failed: return u.fail();
+    case PutBack::Raced: break;
+    }
+    if (!existsAt(u.dirFd, aside))
+        return true; // put back by another look meanwhile
+    const std::optional<MYOBFileSum> moved = sumAt(u.dirFd, u.folder, aside);
+    if (moved && holdsSum(u.dirFd, u.folder, name, *moved))
+        return removeAt(u.dirFd, aside) || u.fail();
+    u.unchecked->push_back({name, {}, false, aside});
+    return true;
+}
+
+// Moves the file under `name` aside under a name of this act's own, and
+// keeps it there only when it is the post's own (by what the post recorded
+// of it) and the folder's record, read again once it is moved, still names
+// the post as this undo's: no file that a take-over or a later post put
+// under the name is ever taken away. Taken: it may go (*aside names it);
+// Gone: nothing was there; Back: it has been put back, being another's
+// (u.lost set where the post is no longer this undo's).
+enum class Taken { Taken, Gone, Back, Failed };
+Taken takeOwn(Undo& u, const QString& name, QString* aside)
+{
+    *aside = undoAsideOf(name, u.r.id);
+    int rc =
+        ::renameat2(u.dirFd, nameBytes(name).constData(), u.dirFd, nameBytes(*aside).constData(), RENAME_NOREPLACE);
+    // A file system that cannot promise not to replace: the name is this act's alone.
+    if (rc != 0 && (errno == EINVAL || errno == ENOSYS))
+        rc = ::renameat(u.dirFd, nameBytes(name).constData(), u.dirFd, nameBytes(*aside).constData());
+    if (rc != 0)
+        return errno == ENOENT ? Taken::Gone : (u.fail(), Taken::Failed);
+    QString lostTo;
+    const bool own = holdsOwn(u.dirFd, u.folder, u.r, name, *aside);
+    if (own && stillPosting(u.dirFd, u.r.id, u.station, &lostTo))
+        return Taken::Taken;
+    u.lost = own;
+    return putAsideBack(u, *aside, name) ? Taken::Back : Taken::Failed;
+}
+
+// What an undo of the post `r`, here or on another computer, moved out
+// from under `name` and was stopped before it had done with: the post's own
+// goes while the post is still this undo's; anything else goes back.
+bool settleAsides(Undo& u, const QString& name)
+{
+    const QStringList entries = QDir(u.folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& entry : entries) {
+        if (asideOf(entry) != std::pair(name, u.r.id))
+            continue;
+        QString lostTo;
+        if (holdsOwn(u.dirFd, u.folder, u.r, name, entry) && stillPosting(u.dirFd, u.r.id, u.station, &lostTo)) {
+            if (!removeAt(u.dirFd, entry))
+                return u.fail();
+        } else if (!putAsideBack(u, entry, name)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Puts the last post's file back under `name` in place of the post `r`'s,
 // as one step of its undo. The copy of the last post's file set aside goes
 // only once that file is back under the name (the copy itself, or the very
 // bytes the post recorded of the last post's); this post's file is known by
-// its own bytes. A name whose file is neither is left as it is, its copy
-// beside it, for the user to check (*unchecked), as is one whose last file
-// is no longer there.
-bool undoName(int dirFd, const QString& folder, const MYOBPostRecord& r, const QString& name,
-              std::vector<MYOBUnchecked>* unchecked, QString* error)
+// its own bytes, and taken away only as takeOwn() allows. A name whose file
+// is neither is left as it is, its copy beside it, for the user to check
+// (u.unchecked), as is one whose last file is no longer there.
+bool undoName(Undo& u, const QString& name)
 {
+    const MYOBPostRecord& r = u.r;
     const QString kept = keptOf(name, r.id);
     const auto lastSum = r.lastSums.find(name);
     const bool hadLast = r.summed && lastSum != r.lastSums.end();
-    const auto fail = [&] {
-        *error = systemError(errno);
+    if (!settleAsides(u, name))
         return false;
-    };
     // Another computer undoing the same post moves the same files towards
     // the same end: a file gone or come meanwhile is looked at again.
     for (int look = 0; look < 8; ++look) {
-        const std::optional<FileId> at = idAt(dirFd, name);
-        const std::optional<FileId> last = idAt(dirFd, kept);
-        const bool isLast = at && hadLast && holdsSum(dirFd, folder, name, lastSum->second);
+        const std::optional<FileId> at = idAt(u.dirFd, name);
+        const std::optional<FileId> last = idAt(u.dirFd, kept);
+        const bool isLast = at && hadLast && holdsSum(u.dirFd, u.folder, name, lastSum->second);
+        if (last && !at) {
+            const PutBack done = putBack(u.dirFd, kept, name);
+            if (done == PutBack::Failed)
+                return u.fail();
+            if (done == PutBack::Done)
+                return true;
+            continue;
+        }
         if (last) {
-            if (!at) {
-                const PutBack done = putBack(dirFd, kept, name);
-                if (done == PutBack::Failed)
-                    return fail();
-                if (done == PutBack::Done)
-                    return true;
-                continue;
-            }
             // The two can be links to one file.
-            const std::optional<MYOBFileSum> keptSum = sumAt(dirFd, folder, kept);
-            if (at == last || isLast || (keptSum && holdsSum(dirFd, folder, name, *keptSum)))
-                return removeAt(dirFd, kept) || fail();
-            if (holdsOwn(dirFd, folder, r, name)) {
-                if (renameAt(dirFd, kept, name))
-                    return true;
-                if (errno == ENOENT)
-                    continue;
-                return fail();
-            }
-            unchecked->push_back({name, kept});
-            return true;
+            const std::optional<MYOBFileSum> keptSum = sumAt(u.dirFd, u.folder, kept);
+            if (at == last || isLast || (keptSum && holdsSum(u.dirFd, u.folder, name, *keptSum)))
+                return removeAt(u.dirFd, kept) || u.fail();
         }
         if (!at) {
             if (hadLast)
-                unchecked->push_back({name, {}, true});
+                u.unchecked->push_back({name, {}, true});
             return true;
         }
         if (isLast)
             return true;
-        if (holdsOwn(dirFd, folder, r, name)) {
-            if (!removeAt(dirFd, name))
-                return fail();
-            // Where the last post had a file, it is no longer there.
-            if (hadLast)
-                unchecked->push_back({name, {}, true});
+        if (!holdsOwn(u.dirFd, u.folder, r, name)) {
+            // Neither the last post's file nor this one's: a record of an
+            // earlier version, which knew nothing of the last post's, leaves
+            // it unsaid as that version did.
+            if (last)
+                u.unchecked->push_back({name, kept});
+            else if (r.summed)
+                u.unchecked->push_back({name, {}});
             return true;
         }
-        // Neither the last post's file nor this one's: a record of an
-        // earlier version, which knew nothing of the last post's, leaves it
-        // unsaid as that version did.
-        if (r.summed)
-            unchecked->push_back({name, {}});
+        QString aside;
+        switch (takeOwn(u, name, &aside)) {
+        case Taken::Failed: return false;
+        case Taken::Gone: continue;
+        case Taken::Back:
+            if (u.lost)
+                return true;
+            continue;
+        case Taken::Taken: break;
+        }
+        if (last) {
+            const PutBack done = putBack(u.dirFd, kept, name);
+            if (done == PutBack::Failed) {
+                const int err = errno;
+                putAsideBack(u, aside, name);
+                errno = err;
+                return u.fail();
+            }
+            if (!removeAt(u.dirFd, aside))
+                return u.fail();
+            if (done == PutBack::Done)
+                return true;
+            continue; // another undo of the post put the copy back meanwhile
+        }
+        if (!removeAt(u.dirFd, aside))
+            return u.fail();
+        // Where the last post had a file, it is no longer there.
+        if (hadLast)
+            u.unchecked->push_back({name, {}, true});
         return true;
     }
-    *error = QStringLiteral("its files kept changing while they were put back");
+    *u.error = QStringLiteral("its files kept changing while they were put back");
     return false;
 }
 
 // Puts the last post's files back in place of the post `r`'s, a name a
-// step (see undoName), then ends it (see endPost).
-Step undoPost(int dirFd, const QString& folder, const MYOBPostRecord& r, const QString& endedBy,
-              std::vector<MYOBUnchecked>* unchecked, QString* error, const Stepper& run)
+// step (see undoName), then ends it (see endPost). Lost, *lostTo naming
+// the station the folder's record names now, where an act found the post
+// no longer this undo's.
+Step undoPost(int dirFd, const QString& folder, const MYOBPostRecord& r, const QString& station, const QString& endedBy,
+              std::vector<MYOBUnchecked>* unchecked, QString* error, QString* lostTo, const Stepper& run)
 {
     unchecked->clear();
+    Undo u{dirFd, folder, r, station, unchecked, error};
     if (r.stage == QLatin1String("placed")) {
         for (const QString& name : MYOBPostFolder::postFileNames()) {
-            const Step step = run([&] { return undoName(dirFd, folder, r, name, unchecked, error); });
+            const Step step = run([&] { return undoName(u, name); });
             if (step != Step::Done)
                 return step;
+            if (u.lost) {
+                stillPosting(dirFd, r.id, station, lostTo);
+                return Step::Lost;
+            }
         }
     }
     return run([&] { return endPost(dirFd, folder, r, Ending::Undone, endedBy, error); });
@@ -833,6 +969,32 @@ bool setAside(int dirFd, QString* aside, QString* error)
     return false;
 }
 
+// What undos stopped part way moved out from under the seven names and
+// left under hidden names of theirs (see takeOwn), of posts over by now or
+// other than `live`, the post under way, whose own undo looks for its own:
+// put back under their names where those are free, let go where the name
+// holds the same bytes, and else kept beside them; each told in *strays.
+void settleStrays(int dirFd, const QString& folder, const std::optional<MYOBPostRecord>& live,
+                  std::vector<MYOBUnchecked>* strays)
+{
+    const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& entry : entries) {
+        const auto [name, id] = asideOf(entry);
+        if (name.isEmpty() || (live && live->id == id && live->stage != QLatin1String("ended")))
+            continue;
+        switch (putBack(dirFd, entry, name)) {
+        case PutBack::Done: strays->push_back({name, {}, false, {}, true}); continue;
+        case PutBack::Failed: strays->push_back({name, {}, false, entry}); continue;
+        case PutBack::Raced: break;
+        }
+        if (!existsAt(dirFd, entry))
+            continue;
+        const std::optional<MYOBFileSum> moved = sumAt(dirFd, folder, entry);
+        if (!(moved && holdsSum(dirFd, folder, name, *moved) && removeAt(dirFd, entry)))
+            strays->push_back({name, {}, false, entry});
+    }
+}
+
 // What a stopped post left in the folder, dealt with; the folder is locked,
 // so no post of this station is under way there.
 MYOBRecovery recoverLocked(int dirFd, const QString& folder, const QString& station, const MYOBPostJudge& judge,
@@ -847,6 +1009,8 @@ MYOBRecovery recoverLocked(int dirFd, const QString& folder, const QString& stat
         result.error = error;
         return result;
     }
+    if (read.unreadable.isEmpty())
+        settleStrays(dirFd, folder, read.record, &result.strays);
     if (!read.record) {
         if (read.unreadable.isEmpty())
             return result; // no record: no post
@@ -866,7 +1030,11 @@ MYOBRecovery recoverLocked(int dirFd, const QString& folder, const QString& stat
         result.what = MYOBRecovery::What::SetAside;
         return result;
     }
-    const MYOBPostRecord& r = *read.record;
+    MYOBPostRecord r = *read.record;
+    // Only a record of files in place carries what they hold: one whose
+    // stage says otherwise (edited by hand) is dealt with by its files.
+    if (r.stage == QLatin1String("writing") && r.summed && !r.sums.empty())
+        r.stage = QStringLiteral("placed");
     result.id = r.id;
     result.station = r.station;
     result.dataFile = r.dataFile;
@@ -901,15 +1069,16 @@ MYOBRecovery recoverLocked(int dirFd, const QString& folder, const QString& stat
     };
     const QString endedBy = hold ? station : QString();
     Step done = finish ? finishPost(dirFd, folder, r, endedBy, &error, run)
-                       : undoPost(dirFd, folder, r, endedBy, &result.unchecked, &error, run);
+                       : undoPost(dirFd, folder, r, station, endedBy, &result.unchecked, &error, &lostTo, run);
     // An undo goes on without the data file, as a post's own does (see
     // MYOBPostFolder::undo); putting a post's files in place waits for it.
     if (done == Step::Failed && result.holdFailed && !finish) {
         result.holdFailed = false;
         error.clear();
-        done = undoPost(dirFd, folder, r, endedBy, &result.unchecked, &error, [&](const std::function<bool()>& act) {
-            return stepOf(dirFd, r.id, station, {}, {}, act, &error, &lostTo, nullptr);
-        });
+        done = undoPost(dirFd, folder, r, station, endedBy, &result.unchecked, &error, &lostTo,
+                        [&](const std::function<bool()>& act) {
+                            return stepOf(dirFd, r.id, station, {}, {}, act, &error, &lostTo, nullptr);
+                        });
     }
     switch (done) {
     case Step::Done: result.what = finish ? MYOBRecovery::What::Finished : MYOBRecovery::What::Undone; break;
@@ -982,15 +1151,72 @@ QString myobPostStation(const QString& folder, QString* id)
     return busyStation(folder, id);
 }
 
+namespace {
+
+// The record of the end of the post `id`, kept beside the folder's record
+// once another post has begun there (see keepEndedBeside).
+QString endedBesideOf(const QString& id)
+{
+    return QLatin1String(kRecord) + QStringLiteral(".ended-") + id;
+}
+
+// The record under `entry` (kRecord, or one kept beside it), where it is
+// whole and says that the post `id` is over (and, with `dataFile`, names
+// that data file).
+bool endedAt(int dirFd, const QString& entry, const QString& id, const QString& dataFile)
+{
+    QString unread;
+    const ReadRecord read = readRecord(dirFd, &unread, nameBytes(entry).constData());
+    return read.record && read.record->id == id && read.record->stage == QLatin1String("ended")
+           && (dataFile.isEmpty() || read.record->dataFile == dataFile);
+}
+
+// A record of a post's end that another post is about to take the place
+// of goes beside it under a name of that post's own: the data file whose
+// post it was still reads there that the post is over.
+void keepEndedBeside(int dirFd)
+{
+    QString unread;
+    const ReadRecord read = readRecord(dirFd, &unread);
+    if (!read.record || read.record->stage != QLatin1String("ended"))
+        return;
+    const QString beside = endedBesideOf(read.record->id);
+    if (::renameat2(dirFd, kRecord, dirFd, nameBytes(beside).constData(), RENAME_NOREPLACE) != 0
+        && (errno == EINVAL || errno == ENOSYS) && !existsAt(dirFd, beside))
+        ::renameat(dirFd, kRecord, dirFd, nameBytes(beside).constData());
+    ::fsync(dirFd);
+}
+
+} // namespace
+
 bool myobPostEnded(const QString& folder, const QString& id)
 {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    QString error;
-    const ReadRecord read = readRecord(fd, &error);
+    const bool ended = endedAt(fd, QLatin1String(kRecord), id, {}) || endedAt(fd, endedBesideOf(id), id, {});
     ::close(fd);
-    return read.record && read.record->id == id && read.record->stage == QLatin1String("ended");
+    return ended;
+}
+
+QStringList myobEndedPosts(const QString& folder, const QString& dataFile)
+{
+    QStringList ids;
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return ids;
+    const QString prefix = endedBesideOf(QString());
+    QString unread;
+    if (const ReadRecord read = readRecord(fd, &unread);
+        read.record && read.record->stage == QLatin1String("ended") && read.record->dataFile == dataFile)
+        ids << read.record->id;
+    for (const QString& entry : QDir(folder).entryList({prefix + u'*'}, QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString id = entry.mid(prefix.size());
+        if (!ids.contains(id) && endedAt(fd, entry, id, dataFile))
+            ids << id;
+    }
+    ::close(fd);
+    return ids;
 }
 
 bool removeEndedMYOBRecord(const QString& folder, const QString& id, const QString& dataFile, QString* error)
@@ -998,16 +1224,24 @@ bool removeEndedMYOBRecord(const QString& folder, const QString& id, const QStri
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return true; // no folder, no record
-    QString unread;
-    const ReadRecord read = readRecord(fd, &unread);
+    const QString beside = endedBesideOf(id);
     bool done = true;
-    if (read.record && read.record->id == id && read.record->stage == QLatin1String("ended")
-        && (dataFile.isEmpty() || read.record->dataFile == dataFile)) {
-        done = removeAt(fd, QLatin1String(kRecord));
+    // The folder's record goes beside first, under this post's own name,
+    // and only what is there then is removed: a record another post has
+    // written meanwhile is put back, never removed.
+    if (endedAt(fd, QLatin1String(kRecord), id, dataFile) && !existsAt(fd, beside)) {
+        int rc = ::renameat2(fd, kRecord, fd, nameBytes(beside).constData(), RENAME_NOREPLACE);
+        if (rc != 0 && (errno == EINVAL || errno == ENOSYS))
+            rc = ::renameat(fd, kRecord, fd, nameBytes(beside).constData());
+        if (rc == 0 && !endedAt(fd, beside, id, {}))
+            ::renameat2(fd, nameBytes(beside).constData(), fd, kRecord, RENAME_NOREPLACE);
+    }
+    if (endedAt(fd, beside, id, dataFile)) {
+        done = removeAt(fd, beside);
         if (!done)
             *error = systemError(errno);
-        ::fsync(fd);
     }
+    ::fsync(fd);
     ::close(fd);
     return done;
 }
@@ -1096,6 +1330,7 @@ MYOBPostFolder::Result MYOBPostFolder::begin(const QString& folder, const QStrin
     m_id = r.id;
     m_station = station;
     m_dataFile = dataFile;
+    keepEndedBeside(dirFd());
     bool recorded = false;
     const auto record = [&] { recorded = writeRecord(dirFd(), r, error); };
     QString text;
@@ -1308,8 +1543,9 @@ bool MYOBPostFolder::undo(QString* error)
     // Whatever the folder holds once the post is another's is that post's,
     // or its doing: this one's files, were they still there, are not its to move.
     Step done = Step::Failed;
+    QString lostTo;
     if (!m_holdFailed)
-        done = undoPost(dirFd(), m_folder, r, endedBy(), &m_unchecked, error, steps(true));
+        done = undoPost(dirFd(), m_folder, r, m_station, endedBy(), &m_unchecked, error, &lostTo, steps(true));
     // Putting the folder back never waits on the data file. Where the hold
     // cannot be had (another station saving for longer than Zarn waits), the
     // undo goes on without it, each step still checking the folder's record:
@@ -1322,7 +1558,12 @@ bool MYOBPostFolder::undo(QString* error)
     // as the post's end, by this station, so that the data file's record of
     // the post goes with it wherever the data file is next free.
     if (done == Step::Failed && m_holdFailed)
-        done = undoPost(dirFd(), m_folder, r, endedBy(), &m_unchecked, error, steps(false));
+        done = undoPost(dirFd(), m_folder, r, m_station, endedBy(), &m_unchecked, error, &lostTo, steps(false));
+    // An act that found the post another's put back what it had moved.
+    if (done == Step::Lost && !m_lost) {
+        m_lost = true;
+        m_lostTo = lostTo;
+    }
     if (done == Step::Failed)
         for (const QString& name : postFileNames()) {
             if (m_placing && holdsOwn(dirFd(), m_folder, r, name))

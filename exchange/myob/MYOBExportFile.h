@@ -137,11 +137,15 @@ using MYOBRecoveryHold =
 
 // A name an undo left as it found it: Zarn cannot tell whose file it holds
 // (not the post's own by what the post recorded of it, nor the last
-// post's), or the last post's file is no longer there.
+// post's), or the last post's file is no longer there. Or a file an undo
+// moved out from under the name before it knew whose it was, and could not
+// put back (aside), or that a later look put back (putBack).
 struct MYOBUnchecked {
     QString name;          // "TBSALE.TXT"
     QString keptAs;        // the hidden name the last post's file is kept under beside it; empty: none
     bool lastGone = false; // the last post's file is no longer there (nor anything of this post's)
+    QString aside;         // the hidden name that file is kept under, another file having come under the name
+    bool putBack = false;  // that file was put back under the name by a later look
 };
 
 // What became of a post that was stopped part way (killed, or the program
@@ -163,6 +167,9 @@ struct MYOBRecovery {
     bool laterVersion = false; // the record was written by a later version
     bool holdFailed = false;   // Failed: a step's hold could not be had (the data file busy); tried again later
     std::vector<MYOBUnchecked> unchecked; // Undone: the names left for the user to check
+    // Files that undos stopped part way, of posts over by now, had moved out
+    // from under their names: put back, or kept beside them (see MYOBUnchecked).
+    std::vector<MYOBUnchecked> strays;
 };
 
 // An advisory lock on a folder, so that one posting run at a time writes the
@@ -339,13 +346,18 @@ QString myobPostStation(const QString& folder, QString* id = nullptr);
 // The name of the folder's record of a post under way, ".zarn-myob-post".
 QString myobPostRecordName();
 
-// Whether the folder's record says the post `id` is over there ("ended").
+// Whether the folder's record says the post `id` is over there ("ended"),
+// or the record of its end kept beside it once another post began there
+// (".zarn-myob-post.ended-ID"), so that one data file's post never takes
+// the place of another's end.
 bool myobPostEnded(const QString& folder, const QString& id);
-// Removes the folder's record while it says the post `id` is over there
-// (and, with `dataFile`, names that data file); true when there is no such
-// record, false with *error set when it cannot be removed. Called inside the
-// data file's write transaction that removes its own record of the post, so
-// that no post of that data file writes its record there meanwhile.
+// The posts of `dataFile` whose end the folder records.
+QStringList myobEndedPosts(const QString& folder, const QString& dataFile);
+// Removes the folder's record of the end of the post `id` (and, with
+// `dataFile`, of that data file's), there or beside; true when there is no
+// such record, false with *error set when it cannot be removed. Called once
+// the data file's own record of the post has gone, so that a run stopped
+// between the two leaves no post recorded as under way.
 bool removeEndedMYOBRecord(const QString& folder, const QString& id, const QString& dataFile, QString* error);
 
 } // namespace zarn

@@ -406,9 +406,9 @@ bool endedThere(const PostClaim& c)
 }
 
 // Inside a write transaction: the records of the posts among `claims` that
-// are over go, each with its folder's record of its end (see
-// removeEndedMYOBRecord), and out of `claims`.
-Status dropEnded(ThreadContext& ctx, std::vector<PostClaim>& claims)
+// are over go, and out of `claims` into *ended, whose folders' records of
+// their ends go once the transaction is committed (see dropEnds).
+Status dropEnded(ThreadContext& ctx, std::vector<PostClaim>& claims, std::vector<PostClaim>* ended)
 {
     for (auto c = claims.begin(); c != claims.end();) {
         if (!endedThere(*c)) {
@@ -417,12 +417,22 @@ Status dropEnded(ThreadContext& ctx, std::vector<PostClaim>& claims)
         }
         if (Status s = runClaimStatement(ctx, R"(DELETE FROM "zMYOBPost" WHERE "PostId" = ?1)", {c->id}); !s)
             return s;
-        // One that cannot go now is an end all the same, and goes with the next post there.
-        QString ignored;
-        removeEndedMYOBRecord(c->folder, c->id, {}, &ignored);
+        ended->push_back(*c);
         c = claims.erase(c);
     }
     return Status::ok();
+}
+
+// The folders' records of the ends of `ended`, whose records in the data
+// file are gone: a run stopped before this leaves a record of an end alone,
+// which holds nothing back. One that cannot go now is an end all the same,
+// and goes at a later look (see clearStaleEnds).
+void dropEnds(const std::vector<PostClaim>& ended, const QString& dataFile = {})
+{
+    for (const PostClaim& c : ended) {
+        QString ignored;
+        removeEndedMYOBRecord(c.folder, c.id, dataFile, &ignored);
+    }
 }
 
 // Records the post `id` of `entries` as under way unless another post of
@@ -442,16 +452,19 @@ Status claimPost(ThreadContext& ctx, const QString& id, const QString& station, 
                                      {});
         !s)
         return s;
-    std::vector<PostClaim> claims;
+    std::vector<PostClaim> claims, ended;
     if (Status s = readClaims(ctx, claims); !s)
         return s;
-    if (Status s = dropEnded(ctx, claims); !s)
+    if (Status s = dropEnded(ctx, claims, &ended); !s)
         return s;
     for (const PostClaim& c : claims)
         if (!c.letGo()) {
             *other = c;
-            // The ends let go stay so: their folders' records are gone.
-            return tx.commit();
+            // The ends let go stay so.
+            Status s = tx.commit();
+            if (s)
+                dropEnds(ended);
+            return s;
         }
     // Made by an earlier version, without the time a post began or its entries.
     for (const char* column : {"Since", "Entries"}) {
@@ -477,10 +490,13 @@ Status claimPost(ThreadContext& ctx, const QString& id, const QString& station, 
                                ids.join(u' ')});
         !s)
         return s;
-    return tx.commit();
+    Status s = tx.commit();
+    if (s)
+        dropEnds(ended);
+    return s;
 }
 
-// The post `id` is over: its record in the data file goes, and with it the
+// The post `id` is over: its record in the data file goes, then the
 // folder's record of its end, where that says the post is over in `folder`
 // (one of another data file's post stays for that one).
 Status dropClaim(ThreadContext& ctx, const QString& id, const QString& folder)
@@ -491,18 +507,32 @@ Status dropClaim(ThreadContext& ctx, const QString& id, const QString& folder)
     const bool claimed = std::any_of(claims.begin(), claims.end(), [&](const PostClaim& c) { return c.id == id; });
     if (!claimed && !myobPostEnded(folder, id))
         return Status::ok();
-    WriteTransaction tx(ctx);
-    if (!tx)
-        return tx.status();
-    if (claimed)
+    if (claimed) {
+        WriteTransaction tx(ctx);
+        if (!tx)
+            return tx.status();
         if (Status s = runClaimStatement(ctx, R"(DELETE FROM "zMYOBPost" WHERE "PostId" = ?1)", {id}); !s)
             return s;
-    // Inside the transaction, so that no post of this data file writes its
-    // own record there meanwhile. One that cannot go now goes with the next
-    // post there, or the next look.
-    QString ignored;
-    removeEndedMYOBRecord(folder, id, claimed ? QString() : dataFileOf(ctx), &ignored);
-    return tx.commit();
+        if (Status s = tx.commit(); !s)
+            return s;
+    }
+    // One that cannot go now goes with the next post there, or the next look.
+    dropEnds({PostClaim{id, {}, folder, {}, {}, {}}}, claimed ? QString() : dataFileOf(ctx));
+    return Status::ok();
+}
+
+// The folder's records of ends of this data file's posts whose records in
+// the data file have gone (a run stopped between the two): let go.
+void clearStaleEnds(ThreadContext& ctx, const QString& folder)
+{
+    const QString dataFile = dataFileOf(ctx);
+    const QStringList ends = myobEndedPosts(folder, dataFile);
+    std::vector<PostClaim> claims;
+    if (ends.isEmpty() || !readClaims(ctx, claims))
+        return;
+    for (const QString& id : ends)
+        if (std::none_of(claims.begin(), claims.end(), [&](const PostClaim& c) { return c.id == id; }))
+            dropEnds({PostClaim{id, {}, folder, {}, {}, {}}}, dataFile);
 }
 
 // The post `c` becomes this station's, as it stands now: *c is read again
@@ -632,7 +662,8 @@ QString uncheckedText(const QString& folder, const std::vector<MYOBUnchecked>& u
     QStringList unknown, gone, all, said;
     for (const MYOBUnchecked& u : unchecked) {
         all << u.name;
-        (u.lastGone ? gone : unknown) << u.name;
+        if (u.aside.isEmpty())
+            (u.lastGone ? gone : unknown) << u.name;
     }
     if (!unknown.isEmpty())
         said << QStringLiteral("Zarn cannot tell whose ") + namesText(unknown)
@@ -642,6 +673,12 @@ QString uncheckedText(const QString& folder, const std::vector<MYOBUnchecked>& u
         if (!u.keptAs.isEmpty())
             said << QStringLiteral("The last post's ") + u.name + QStringLiteral(" is kept beside it as ") + u.keptAs
                         + u'.';
+    for (const MYOBUnchecked& u : unchecked)
+        if (!u.aside.isEmpty())
+            said << QStringLiteral("The file that was ") + u.name
+                        + QStringLiteral(" when Zarn took it out, before it could tell whose it was, is kept beside "
+                                         "it as ")
+                        + u.aside + QStringLiteral(", as another has come under that name since.");
     if (!gone.isEmpty())
         said << QStringLiteral("The last post's ") + namesText(gone)
                     + (gone.size() == 1 ? QStringLiteral(" is") : QStringLiteral(" are"))
@@ -678,11 +715,26 @@ QString placeFailureText(const QString& folder, const QString& error, const MYOB
                             "MYOB software\" window is opened again.");
 }
 
+// Of an undo found taken over: the files it had moved out of `folder` and
+// could not put back under their names, as another file had come there
+// ("" when none).
+QString asidesText(const QString& folder, const std::vector<MYOBUnchecked>& unchecked)
+{
+    std::vector<MYOBUnchecked> asides;
+    for (const MYOBUnchecked& u : unchecked)
+        if (!u.aside.isEmpty())
+            asides.push_back(u);
+    if (asides.empty())
+        return {};
+    return u'|' + uncheckedText(folder, asides);
+}
+
 // Tells the user whose post `id` another station took over that it is no
 // longer theirs, naming that station: `by`, else the one the data file's
 // record of the post names (read even while the data file is busy with
 // another station's save), else the one whose post the folder now holds.
-void sayTakenOver(ThreadContext& ctx, const QString& folder, const QString& id, const QString& station, QString by)
+void sayTakenOver(ThreadContext& ctx, const QString& folder, const QString& id, const QString& station, QString by,
+                  const std::vector<MYOBUnchecked>& unchecked = {})
 {
     std::vector<PostClaim> claims;
     if (by.isEmpty() && readClaims(ctx, claims))
@@ -698,7 +750,39 @@ void sayTakenOver(ThreadContext& ctx, const QString& folder, const QString& id, 
                                      "of it has been remembered as posted here, and the files in ")
                     + folder
                     + QStringLiteral(" have been left as that computer leaves them. Entries it did not post are "
-                                     "offered again."),
+                                     "offered again.")
+                    + asidesText(folder, unchecked),
+                Icon::Exclamation);
+}
+
+// Tells the user of files that undos stopped part way, on any computer,
+// had moved out from under their names in `folder` (see MYOBRecovery::strays).
+void sayStrays(const MYOBRecovery& r, const QString& folder)
+{
+    QStringList back, kept;
+    for (const MYOBUnchecked& u : r.strays)
+        if (u.putBack)
+            back << u.name;
+        else
+            kept << u.name + QStringLiteral(" is kept beside it as ") + u.aside;
+    if (back.isEmpty() && kept.isEmpty())
+        return;
+    QString text = QStringLiteral("An undo of a post to MYOB into ") + folder
+                   + QStringLiteral(" was stopped after it had taken files out of the folder, before it could tell "
+                                    "whose they were.|");
+    if (!back.isEmpty())
+        text += namesText(back) + (back.size() == 1 ? QStringLiteral(" has") : QStringLiteral(" have"))
+                + QStringLiteral(" been put back. ");
+    if (!kept.isEmpty())
+        text += QStringLiteral("Another file has come under its name since, so the file that was ")
+                + kept.join(QStringLiteral("; the file that was ")) + QStringLiteral(". ");
+    QStringList all = back;
+    for (const MYOBUnchecked& u : r.strays)
+        if (!u.putBack)
+            all << u.name;
+    showMessage(kTitle,
+                text + QStringLiteral("Check ") + namesText(all) + QStringLiteral(" before MYOB imports from ") + folder
+                    + u'.',
                 Icon::Exclamation);
 }
 
@@ -928,7 +1012,8 @@ void sayWhatBecameOf(ThreadContext& ctx, const MYOBRecovery& r, const QString& f
                         + (r.station.isEmpty() ? QStringLiteral("another computer") : r.station)
                         + QStringLiteral(" while it was being dealt with here, and is that computer's to finish or "
                                          "undo.|The files in ")
-                        + folder + QStringLiteral(" have been left as that computer leaves them."),
+                        + folder + QStringLiteral(" have been left as that computer leaves them.")
+                        + asidesText(folder, r.unchecked),
                     Icon::Exclamation);
         break;
     case MYOBRecovery::What::Nothing:
@@ -945,6 +1030,7 @@ MYOBRecovery recoverFolder(ThreadContext& ctx, const QString& folder, const QStr
     const Recovery recovery(ctx, station, failure, hooks);
     const MYOBRecovery r = held ? recoverMYOBPost(folder, station, recovery.judge, *held, recovery.hold)
                                 : recoverMYOBPost(folder, station, recovery.judge, recovery.hold);
+    sayStrays(r, folder);
     if (!*failure)
         return r;
     // Gone with the folder's record of the post's end; where the data file
@@ -1379,6 +1465,7 @@ PostToMYOBResult PostingRun::run()
     if (recovered.what == MYOBRecovery::What::Finished || recovered.what == MYOBRecovery::What::Undone
         || recovered.what == MYOBRecovery::What::Ended)
         (void)dropClaim(m_ctx, recovered.id, m_rq.Folder);
+    sayStrays(recovered, m_rq.Folder);
     sayWhatBecameOf(m_ctx, recovered, m_rq.Folder);
     // What this post's undo could not tell apart, for the user to check.
     const auto sayUnchecked = [&] {
@@ -1408,7 +1495,8 @@ PostToMYOBResult PostingRun::run()
             }
         }
         post.release();
-        sayTakenOver(m_ctx, m_rq.Folder, post.id(), station, post.lostTo().isEmpty() ? by : post.lostTo());
+        sayTakenOver(m_ctx, m_rq.Folder, post.id(), station, post.lostTo().isEmpty() ? by : post.lostTo(),
+                     post.unchecked());
         return true;
     };
 
@@ -1446,7 +1534,7 @@ PostToMYOBResult PostingRun::run()
                                         + QStringLiteral(" : ") + error
                                         + QStringLiteral("|They will be put back when the window opens again."));
             } else if (post.lost()) {
-                sayTakenOver(m_ctx, m_rq.Folder, post.id(), station, post.lostTo());
+                sayTakenOver(m_ctx, m_rq.Folder, post.id(), station, post.lostTo(), post.unchecked());
             } else {
                 (void)dropClaim(m_ctx, post.id(), m_rq.Folder);
                 sayUnchecked();
@@ -1929,8 +2017,11 @@ void RecoverStoppedPost(ThreadContext& ctx, const QString& folder, const PostToM
         return;
     Status failure;
     recoverFolder(ctx, folder, station, &failure, hooks);
-    if (!failure)
+    if (!failure) {
         showFileError(failure);
+        return;
+    }
+    clearStaleEnds(ctx, folder);
 }
 
 Status EntriesBeingPosted(ThreadContext& ctx, const QString& station, std::set<int32_t>& out, bool* ended)
@@ -1967,9 +2058,13 @@ Status ClearEndedPosts(ThreadContext& ctx)
         return tx.status();
     if (Status s = readClaims(ctx, claims); !s)
         return s;
-    if (Status s = dropEnded(ctx, claims); !s)
+    std::vector<PostClaim> ended;
+    if (Status s = dropEnded(ctx, claims, &ended); !s)
         return s;
-    return tx.commit();
+    Status s = tx.commit();
+    if (s)
+        dropEnds(ended);
+    return s;
 }
 
 Status MarkJournalExported(ThreadContext& ctx, const std::vector<Journal>& asRead, int32_t today, const QString& post)

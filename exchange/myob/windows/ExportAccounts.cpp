@@ -1,5 +1,8 @@
 #include "exchange/myob/windows/ExportAccounts.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -316,7 +319,7 @@ void ExportAccounts::choiceChanged()
     reloadRows(true);
 }
 
-void ExportAccounts::reloadRows(bool retag)
+void ExportAccounts::reloadRows(bool retag, const std::set<int32_t>& back)
 {
     if (m_list.isEditing())
         return;
@@ -332,6 +335,11 @@ void ExportAccounts::reloadRows(bool retag)
     m_held = std::move(held);
     letEndedGo(ended);
     m_stale = false;
+    // Entries another computer's post held come back tagged, as every entry
+    // is when the window opens.
+    for (int32_t id : back)
+        if (!m_held.contains(id))
+            m_list.tagList().AddTag(id, QString());
     m_list.Reset(true);
     m_list.finishLoading();
     if (retag)
@@ -365,10 +373,13 @@ void ExportAccounts::checkHeldEntries()
     // A look that fails (the data file busy) is made again at the next tick.
     if (!EntriesBeingPosted(context(), thisStation(), now, &ended))
         return;
-    if (now != m_held)
-        reloadRows(false);
-    else
+    if (now == m_held) {
         letEndedGo(ended);
+        return;
+    }
+    std::set<int32_t> back;
+    std::set_difference(m_held.begin(), m_held.end(), now.begin(), now.end(), std::inserter(back, back.end()));
+    reloadRows(false, back);
 }
 
 void ExportAccounts::letEndedGo(bool ended)

@@ -58,8 +58,9 @@ public:
     };
 
     // Reads the rows again; with retag every listed row is tagged anew,
-    // otherwise the tags of the rows still listed stay.
-    void reloadRows(bool retag);
+    // otherwise the tags of the rows still listed stay, and the entries of
+    // `back` listed now are tagged.
+    void reloadRows(bool retag, const std::set<int32_t>& back = {});
     // The Post button: the posting run on the tagged entries, then the
     // list again and the version remembered.
     void Post();

@@ -275,7 +275,8 @@ TEST_F(ExportAccountsTest, TheListReadsAgainWhenItComesBackAfterAPostingElsewher
 
 // A window open while another computer's post holds entries leaves them
 // out; once that post is withdrawn there (its record gone from the data
-// file, nothing said to this computer), the window lists them again.
+// file, nothing said to this computer), the window lists them again,
+// tagged as at its opening, the user's own tags as they were.
 TEST_F(ExportAccountsTest, EntriesAnotherComputersPostHeldAreListedOnceItIsWithdrawn)
 {
     recordPost(QStringLiteral("bob on BACK-OFFICE"), QStringLiteral("posting"), QStringLiteral("101 103"));
@@ -286,11 +287,19 @@ TEST_F(ExportAccountsTest, EntriesAnotherComputersPostHeldAreListedOnceItIsWithd
     EXPECT_FALSE(listedIds(*w).contains(101));
     EXPECT_FALSE(listedIds(*w).contains(103));
     EXPECT_TRUE(listedIds(*w).contains(105));
+    EXPECT_TRUE(taggedIds(*w).contains(105));
+    // The user untags one entry.
+    w->list().tagList().RemoveTag(107);
+    w->list().RefreshTags();
+    ASSERT_FALSE(taggedIds(*w).contains(107));
 
     sql(R"(DELETE FROM "zMYOBPost")");
     EXPECT_TRUE(waitUntil([&] { return listedIds(*w).contains(101) && listedIds(*w).contains(103); },
                           "the withdrawn post's entries listed"));
     EXPECT_TRUE(listedIds(*w).contains(105));
+    const std::set<int32_t> tagged = taggedIds(*w);
+    EXPECT_TRUE(tagged.contains(101) && tagged.contains(103) && tagged.contains(105));
+    EXPECT_FALSE(tagged.contains(107));
 }
 
 // Another computer's post ended while a station held the data file: its

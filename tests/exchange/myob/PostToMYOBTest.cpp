@@ -56,6 +56,35 @@ extern "C" int fstatat(int dir, const char* path, struct stat* st, int flags) no
 }
 
 namespace zarn::test {
+// In a child run to be killed (ZARN_END_CHILD set, see EndChild): says it
+// has reached the removal of a folder's record of a post and waits there.
+[[noreturn]] void stopAtRecordRemoval();
+} // namespace zarn::test
+
+// A run killed as it removes a folder's record of a post: while the
+// variable is "before" or "after", the child stops just before, or just
+// after, it removes a name beginning ".zarn-myob-post" (a record, never the
+// temporary it is written under), and is killed there.
+extern "C" int unlinkat(int dir, const char* path, int flags) noexcept
+{
+    const char* stop = std::getenv("ZARN_TEST_STOP_AT_RECORD");
+    const bool record =
+        stop && std::strncmp(path, ".zarn-myob-post", 15) == 0 && std::strncmp(path, ".zarn-myob-post.tmp", 19) != 0;
+    if (record && std::strcmp(stop, "before") == 0)
+        zarn::test::stopAtRecordRemoval();
+    const int rc = int(::syscall(SYS_unlinkat, dir, path, flags));
+    if (record)
+        zarn::test::stopAtRecordRemoval();
+    return rc;
+}
+
+namespace zarn::test {
+
+void stopAtRecordRemoval()
+{
+    readyToBeKilled(childLines("ZARN_END_CHILD"));
+}
+
 namespace {
 
 // A way of the share's (see linkat and fstatat above) for the scope, in
@@ -2475,6 +2504,223 @@ TEST_F(PostToMYOBTest, AWindowWhoseTakeOverIsRefusedAsBusySaysThatAlone)
                             + ".|Try again when that post has finished.");
     EXPECT_EQ(claims(), 1);
     EXPECT_EQ(inFolder(), QStringList{myobPostRecordName()});
+}
+
+// A post failing while another station holds the data file puts the last
+// post's files back without it. Its undo stalls just after its check of a
+// name (the second or the third: CUSTCARD.TXT or TBSALE.TXT), with hard
+// links working and failing, while the data file is free again and a
+// second computer, whose folder lock does not meet the first's, takes the
+// post over and posts the very same entries, whose files hold the very same
+// bytes. The first's undo then goes on: it takes none of them away, and
+// every entry marked has its file in the folder under its name.
+TEST_F(PostToMYOBTest, AnUndoStalledAfterItsCheckLeavesTheFilesOfAPostThatTookItOver)
+{
+    QTemporaryDir point;
+    const FuseMount mount(out.path(), point.path());
+    if (!mount.failure().isEmpty())
+        GTEST_SKIP() << mount.failure().toStdString();
+    const ShortBusyWait shortWait;
+    ctx = std::make_unique<ThreadContext>(file.path());
+    for (const bool links : {true, false}) {
+        for (const int stalledAt : {2, 3}) {
+            SCOPED_TRACE((links ? "links, stalled at check " : "no links, stalled at check ")
+                         + std::to_string(stalledAt));
+            std::optional<LinksFail> noLinks;
+            if (!links)
+                noLinks.emplace();
+            postTheLast();
+            std::optional<HeldWrite> other;
+            std::map<QString, QByteArray> taken;
+            int checks = 0;
+            PostToMYOBHooks hooks = holdingTheDataFileAt(QStringLiteral("+TBSALE.TXT"), other);
+            hooks.afterFolderCheck = [&](const QString& step) {
+                if (step != QLatin1String("undo") || ++checks != stalledAt)
+                    return;
+                // The data file free again: the second computer takes the
+                // post over through its own mount, and posts the same entries.
+                other.reset();
+                sql(QStringLiteral(R"(UPDATE "zMYOBPost" SET "Folder" = '%1')").arg(point.path()));
+                ThreadContext second(file.path());
+                prompts().answer(Button::Yes); // take it over
+                RecoverStoppedPost(second, point.path());
+                prompts().answer(Button::Yes); // remember the post
+                prompts().answer(Button::No);  // no e-mail
+                PostToMYOBRequest b = request({103, 107, 110});
+                b.Station = QStringLiteral("bob on BACK-OFFICE");
+                b.Folder = point.path();
+                EXPECT_FALSE(PostToMYOB(second, b).failed) << prompts().shown().join('\n').toStdString();
+                taken = postFiles();
+            };
+            PostToMYOBRequest a = request({103, 107, 110});
+            a.Station = QStringLiteral("anne on FRONT-DESK");
+            EXPECT_TRUE(PostToMYOB(*ctx, a, hooks).failed);
+            ASSERT_EQ(taken.size(), 7u) << prompts().shown().join('\n').toStdString();
+
+            EXPECT_EQ(postFiles(), taken);
+            expectSevenFilesAlone();
+            EXPECT_EQ(marked(), (std::set<int32_t>{101, 103, 105, 107, 110}));
+            const QStringList shown = prompts().shown();
+            EXPECT_EQ(shown.filter("This post to MYOB into " + out.path() + " was taken over by ").size(), 1)
+                << shown.join('\n').toStdString();
+            EXPECT_EQ(claims(), 0);
+        }
+    }
+}
+
+// An undo killed just after it moved a file out from under its name, the
+// post by then over (another computer took it over and posted): the next
+// look puts the file back where the name is free, and where another file
+// has come under the name keeps it beside that one; either way the user is
+// told which file to check.
+TEST_F(KilledPostTest, AFileAnUndoKilledPartWayLeftAsideIsPutBackOrNamed)
+{
+    const std::map<QString, QByteArray> posted = postTheLast();
+    const QString aside = QStringLiteral(".TBSALE.TXT.undo-k3x9q2-1a2b3c");
+    for (const bool nameTaken : {false, true}) {
+        SCOPED_TRACE(nameTaken ? "another file under the name" : "the name free");
+        const QString tbsale = QDir(out.path()).filePath("TBSALE.TXT");
+        ASSERT_EQ(::rename(QFile::encodeName(tbsale).constData(),
+                           QFile::encodeName(QDir(out.path()).filePath(aside)).constData()),
+                  0);
+        if (nameTaken)
+            saveAsAnEditorDoes("TBSALE.TXT", "saved since");
+        prompts().clear();
+        RecoverStoppedPost(*ctx, out.path());
+        const QStringList shown = prompts().shown();
+        ASSERT_EQ(shown.size(), 1) << shown.join('\n').toStdString();
+        EXPECT_TRUE(shown[0].endsWith("Check TBSALE.TXT before MYOB imports from " + out.path() + "."))
+            << shown[0].toStdString();
+        if (!nameTaken) {
+            EXPECT_TRUE(shown[0].contains("TBSALE.TXT has been put back.")) << shown[0].toStdString();
+            EXPECT_EQ(postFiles(), posted);
+            expectSevenFilesAlone();
+            continue;
+        }
+        EXPECT_TRUE(shown[0].contains("the file that was TBSALE.TXT is kept beside it as " + aside))
+            << shown[0].toStdString();
+        EXPECT_EQ(written("TBSALE.TXT"), "saved since");
+        EXPECT_EQ(written(aside), posted.at("TBSALE.TXT"));
+    }
+}
+
+// The data file X's post fails while another station holds X: the folder
+// is put back and its record left as the post's end. Before any computer
+// of X looks, the same computer posts another data file's entries into the
+// same folder. Once X is free, its computers see that its post is over:
+// nothing held back, nothing asked, and both records go.
+TEST_F(KilledPostTest, AnotherDataFilesPostLeavesTheEndOfAPostThatEndedOnABusyDataFile)
+{
+    const ShortBusyWait shortWait;
+    ctx = std::make_unique<ThreadContext>(file.path());
+    postTheLast();
+    std::optional<HeldWrite> other;
+    PostToMYOBRequest a = request({103, 107, 110});
+    a.Station = QStringLiteral("anne on FRONT-DESK");
+    EXPECT_TRUE(PostToMYOB(*ctx, a, holdingTheDataFileAt(QStringLiteral("+TBSALE.TXT"), other)).failed);
+    ASSERT_TRUE(other);
+    expectSevenFilesAndAnEnd();
+    EXPECT_EQ(claims(), 1);
+
+    const TempDataFile y = TempDataFile::withDefaults();
+    {
+        ThreadContext yc(y.path());
+        prompts().clear();
+        prompts().answer(Button::Yes); // remember the post
+        prompts().answer(Button::No);  // no e-mail
+        PostToMYOBRequest b = request({});
+        b.Station = a.Station;
+        EXPECT_FALSE(PostToMYOB(yc, b).failed) << prompts().shown().join('\n').toStdString();
+    }
+    other.reset();
+
+    // A computer of X, the data file free.
+    ThreadContext carl(file.path());
+    const QString carls = QStringLiteral("carl on SIDE-DESK");
+    std::set<int32_t> held;
+    ASSERT_TRUE(EntriesBeingPosted(carl, carls, held).isOk());
+    EXPECT_TRUE(held.empty());
+    prompts().clear();
+    prompts().answer(Button::Yes); // remember the post
+    prompts().answer(Button::No);  // no e-mail
+    PostToMYOBRequest c = request({103, 107, 110});
+    c.Station = carls;
+    EXPECT_FALSE(PostToMYOB(carl, c).failed) << prompts().shown().join('\n').toStdString();
+    EXPECT_TRUE(prompts().shown().filter("Take it over here?").isEmpty()) << prompts().shown().join('\n').toStdString();
+    EXPECT_FALSE(prompts().unansweredLeft());
+    EXPECT_EQ(marked(), (std::set<int32_t>{101, 103, 105, 107, 110}));
+    EXPECT_EQ(claims(), 0);
+    expectSevenFilesAlone();
+}
+
+// The child's side of a look that lets an ended post go. ZARN_END_CHILD
+// holds, a line each: the data file, when to stop ("before" or "after" the
+// folder's record goes), and the descriptor to signal on.
+TEST(EndChild, LetsEndedPostsGoUntilItIsStopped)
+{
+    const QStringList args = childLines("ZARN_END_CHILD");
+    if (args.size() != 3)
+        GTEST_SKIP() << "runs only as the child of a killed look";
+    SetTableNames(true, args[0]);
+    ThreadContext ctx(args[0]);
+    qputenv("ZARN_TEST_STOP_AT_RECORD", args[1].toUtf8());
+    (void)ClearEndedPosts(ctx);
+    ADD_FAILURE() << "the look went past the folder's record";
+}
+
+// A post over in its folder whose record the data file still keeps (it
+// ended while the data file was busy): a look that lets it go is killed
+// just before or just after the folder's record goes. Either way another
+// computer holds nothing back and is asked nothing, and the next look
+// leaves nothing of the post in the data file or the folder.
+TEST_F(KilledPostTest, ALookKilledBetweenTheTwoRecordsRemovalHoldsNothingBack)
+{
+    for (const QString& when : {QStringLiteral("before"), QStringLiteral("after")}) {
+        SCOPED_TRACE(when.toStdString());
+        sql(R"(DROP TABLE IF EXISTS "zMYOBPost")");
+        recordPost(QStringLiteral("bob on BACK-OFFICE"), QStringLiteral("posting"), QStringLiteral("101 103"));
+        recordPostInFolder(QStringLiteral("bob on BACK-OFFICE"), QStringLiteral("ended"));
+        ASSERT_TRUE(
+            runChildUntilKilled("ZARN_END_CHILD", {file.path(), when}, "EndChild.LetsEndedPostsGoUntilItIsStopped"))
+            << "the child did not reach the folder's record";
+
+        ThreadContext carl(file.path());
+        std::set<int32_t> held;
+        ASSERT_TRUE(EntriesBeingPosted(carl, QStringLiteral("carl on SIDE-DESK"), held).isOk());
+        EXPECT_TRUE(held.empty()) << "entries held back: " << held.size();
+        prompts().clear();
+        RecoverStoppedPost(carl, out.path());
+        EXPECT_TRUE(prompts().shown().isEmpty()) << prompts().shown().join('\n').toStdString();
+        EXPECT_EQ(claims(), 0);
+        EXPECT_EQ(inFolder(), QStringList());
+    }
+}
+
+// A stopped post's record whose stage was edited by hand from "placed" to
+// "writing": its files are known by what the record holds of them, so the
+// undo takes them out and puts the last post's back, as it says.
+TEST_F(KilledPostTest, AStoppedPostWhoseStageWasEditedIsUndoneByItsFiles)
+{
+    const std::map<QString, QByteArray> before = postTheLast();
+    postKilledAt({103, 107, 110}, "", {});
+    ASSERT_NE(postFiles(), before);
+    QByteArray record = written(myobPostRecordName());
+    ASSERT_TRUE(record.contains("\nstage placed\n"));
+    record.replace("\nstage placed\n", "\nstage writing\n");
+    {
+        QFile f(QDir(out.path()).filePath(myobPostRecordName()));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(record);
+    }
+    prompts().clear();
+    RecoverStoppedPost(*ctx, out.path());
+    ASSERT_EQ(prompts().shown().size(), 1) << prompts().shown().join('\n').toStdString();
+    EXPECT_TRUE(prompts().shown()[0].endsWith("so the files of the post before it have been put back."))
+        << prompts().shown()[0].toStdString();
+    EXPECT_EQ(postFiles(), before);
+    expectSevenFilesAlone();
+    EXPECT_EQ(claims(), 0);
+    EXPECT_EQ(marked(), (std::set<int32_t>{101, 105}));
 }
 
 } // namespace
