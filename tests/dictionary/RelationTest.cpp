@@ -614,6 +614,64 @@ TEST_F(RelationTest, ARefusalSaysOnlyWhatTheFileCanTellOfAMissingNumber)
     EXPECT_EQ(addFirm(now, 0).ContactCode, 511);
 }
 
+// In a file of this version, matters and a firm deleted as an older version
+// deletes them: the rows gone, and only the highest number deleted kept with
+// the row ids used, none in the record of numbers deleted. A write naming
+// one is refused in words that do not deny the delete; only a number above
+// every number given is told as one no station deleted.
+TEST_F(RelationTest, ANumberAnOlderVersionDeletedIsNotToldAsNeverDeleted)
+{
+    std::vector<int32_t> jobs;
+    for (int i = 0; i < 4; ++i)
+        jobs.push_back(addMatter().JobCode);
+    std::vector<int32_t> firms;
+    for (int i = 0; i < 2; ++i) {
+        Contact f = ctx.file<Contact>().prime();
+        f.ContactType = 1;
+        ASSERT_TRUE(isOk(ctx.file<Contact>().insert(f)));
+        firms.push_back(f.ContactCode);
+    }
+    for (const QString& sql :
+         {QStringLiteral("DELETE FROM Matter WHERE JobCode IN (%1, %2)").arg(jobs[2]).arg(jobs[3]),
+          QStringLiteral("INSERT INTO zRowIdsUsed(Name, Highest) VALUES('Matter.JobCode', %1) ON CONFLICT(Name) DO "
+                         "UPDATE SET Highest=max(Highest, excluded.Highest)")
+              .arg(jobs[3]),
+          QStringLiteral("DELETE FROM Firm WHERE ContactCode=%1").arg(firms[0])})
+        ASSERT_EQ(ctx.connection(nullptr)->exec(sql.toUtf8()), SQLITE_OK) << sql.toStdString();
+    ASSERT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM zNumbersDeleted")), 0);
+
+    const QString notKnown = QStringLiteral("The %1 %2 is not in the data file: choose a %1 from the list, or add the "
+                                            "%1 again and choose it. Nothing was saved.");
+    const QString neverDeleted = QStringLiteral("The %1 %2 is not in the data file, and no station deleted it: choose "
+                                                "a %1 from the list, or add the %1 again and choose it. Nothing was "
+                                                "saved.");
+    const auto onMatter = [this](int32_t job) {
+        Tasks t = ctx.file<Tasks>().prime();
+        t.JobCode = job;
+        return ctx.file<Tasks>().insert(t).message.toStdString();
+    };
+    const auto personOf = [this](int32_t firm) {
+        Contact p = ctx.file<Contact>().prime();
+        p.CompanyContactCode = firm;
+        return ctx.file<Contact>().insert(p).message.toStdString();
+    };
+    const auto payer = [this](int32_t firm) {
+        Income i = ctx.file<Income>().prime();
+        i.IncomeClass = QStringLiteral("Receipt");
+        i.FirmCode = firm;
+        return ctx.file<Income>().insert(i).message.toStdString();
+    };
+    for (int32_t job : {jobs[2], jobs[3]}) {
+        SCOPED_TRACE(job);
+        EXPECT_EQ(onMatter(job), notKnown.arg(QStringLiteral("matter")).arg(job).toStdString());
+    }
+    EXPECT_EQ(onMatter(jobs[3] + 1), neverDeleted.arg(QStringLiteral("matter")).arg(jobs[3] + 1).toStdString());
+    EXPECT_EQ(personOf(firms[0]), notKnown.arg(QStringLiteral("contact")).arg(firms[0]).toStdString());
+    EXPECT_EQ(payer(firms[0]), notKnown.arg(QStringLiteral("contact")).arg(firms[0]).toStdString());
+    EXPECT_EQ(payer(firms[1] + 1), neverDeleted.arg(QStringLiteral("contact")).arg(firms[1] + 1).toStdString());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM Tasks) + (SELECT COUNT(*) FROM Income)")), 0);
+}
+
 // A file an older version wrote opens while another station writes it, as
 // it did before; the next station to open it free begins its record of
 // numbers deleted, and a station that opened it before keeps its deletes
