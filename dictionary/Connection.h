@@ -140,6 +140,12 @@ public:
     // The same for its record of numbers deleted (schema::kNumbersDeleted),
     // asked again while it is not there.
     int8_t keepsNumbersDeleted = -1;
+    // The file lacked that record when the connection opened it and another
+    // station's write kept it from being made then: the next write
+    // transaction makes it first (schema::makeNumbersDeleted).
+    bool numbersDeletedToMake = false;
+    // The open write transaction made it: a rollback takes it back.
+    bool numbersDeletedMadeHere = false;
 
     // Checks after a failed statement whether SQLite rolled the whole
     // transaction back, and marks the connection broken if so.

@@ -711,10 +711,11 @@ Status highestNumberUsed(Connection& c, const TableDef& m, int keyIndex, int64_t
 
 // Why no row of `m` has `number` by its never-reused key `keyIndex`, as far
 // as the file can tell: a station deleted it (kept among the numbers
-// deleted), or it was never given or never deleted by a station (above
-// where that record began), or it is not known (at or below it, or in a
-// file without the record, at or below the highest number given; and for
-// a key whose deletes are not kept).
+// deleted), or it was never given (above every number the file holds as
+// given: its highest row, the highest deleted, which is all an older
+// program keeps of its deletes, and where the record of numbers deleted
+// began), or it is not known (at or below them, and for a key whose deletes
+// are not kept).
 Status absence(Connection& c, const TableDef& m, int keyIndex, int64_t number, FileErrors::Absence& why)
 {
     why = FileErrors::Absence::Unknown;
@@ -724,7 +725,6 @@ Status absence(Connection& c, const TableDef& m, int keyIndex, int64_t number, F
     if (!schema::keepsDeletedNumbers(m, key))
         return Status::ok();
     const QByteArray name = usedNumberName(m, key);
-    int64_t from = 0;
     if (keepsNumbersDeleted(c)) {
         int64_t deleted = 0;
         if (Status s = answerOf(c, m,
@@ -737,22 +737,22 @@ Status absence(Connection& c, const TableDef& m, int keyIndex, int64_t number, F
             why = FileErrors::Absence::Deleted;
             return Status::ok();
         }
-        if (keepsRowIdsUsed(c))
-            if (Status s = usedHighest(c, m, schema::keptAboveName(m, key), from); !s)
-                return s;
-    } else {
-        int64_t highest = 0;
-        if (Status s = answerOf(c, m,
-                                "SELECT max(" + sql::quoted(m.columns()[key.columns.back()].name) + ") FROM "
-                                    + sql::quoted(m.stored()),
-                                nullptr, nullptr, highest);
-            !s)
-            return s;
-        if (Status s = highestNumberUsed(c, m, keyIndex, from); !s)
-            return s;
-        from = std::max(from, highest);
     }
-    why = number <= from ? FileErrors::Absence::Unknown : FileErrors::Absence::NeverThere;
+    int64_t given = 0;
+    if (Status s = answerOf(c, m,
+                            "SELECT max(" + sql::quoted(m.columns()[key.columns.back()].name) + ") FROM "
+                                + sql::quoted(m.stored()),
+                            nullptr, nullptr, given);
+        !s)
+        return s;
+    if (keepsRowIdsUsed(c))
+        for (const QByteArray& kept : {name, schema::keptAboveName(m, key)}) {
+            int64_t highest = 0;
+            if (Status s = usedHighest(c, m, kept, highest); !s)
+                return s;
+            given = std::max(given, highest);
+        }
+    why = number <= given ? FileErrors::Absence::Unknown : FileErrors::Absence::NeverThere;
     return Status::ok();
 }
 

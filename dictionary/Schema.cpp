@@ -37,6 +37,25 @@ QByteArray declaredType(const TableDef::Column& c)
     return {};
 }
 
+// Runs `statements` in order inside the transaction open on `c`; the first
+// failure is returned, busy as the file locked.
+Status runEach(Connection& c, const std::vector<QByteArray>& statements)
+{
+    for (const QByteArray& s : statements) {
+        char* err = nullptr;
+        if (const int rc = sqlite3_exec(c.db(), s.constData(), nullptr, nullptr, &err); rc != SQLITE_OK) {
+            const QString text = QString::fromUtf8(err ? err : "");
+            sqlite3_free(err);
+            if ((rc & 0xff) == SQLITE_BUSY)
+                return FileErrors::locked(c.path());
+            return Status::fail(Status::Code::IoError, QStringLiteral("File Creation Error"),
+                                QStringLiteral("Error: (%1) creating %2.").arg(text, c.path())
+                                    + FileErrors::supportLine());
+        }
+    }
+    return Status::ok();
+}
+
 Status runAll(Connection& c, const std::vector<QByteArray>& statements)
 {
     if (statements.empty())
@@ -44,19 +63,13 @@ Status runAll(Connection& c, const std::vector<QByteArray>& statements)
     if (int rc = c.exec("BEGIN IMMEDIATE"); rc != SQLITE_OK)
         return (rc & 0xff) == SQLITE_BUSY ? FileErrors::locked(c.path())
                                           : FileErrors::ioError(c.path(), c.lastErrorText());
-    for (const QByteArray& s : statements) {
-        char* err = nullptr;
-        if (sqlite3_exec(c.db(), s.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
-            const QString text = QString::fromUtf8(err ? err : "");
-            sqlite3_free(err);
-            c.exec("ROLLBACK");
-            return Status::fail(Status::Code::IoError, QStringLiteral("File Creation Error"),
-                                QStringLiteral("Error: (%1) creating %2.").arg(text, c.path())
-                                    + FileErrors::supportLine());
-        }
+    if (Status s = runEach(c, statements); !s) {
+        c.exec("ROLLBACK");
+        return s;
     }
     if (int rc = c.exec("COMMIT"); rc != SQLITE_OK) {
-        const Status s = FileErrors::ioError(c.path(), c.lastErrorText());
+        const Status s = (rc & 0xff) == SQLITE_BUSY ? FileErrors::locked(c.path())
+                                                    : FileErrors::ioError(c.path(), c.lastErrorText());
         c.exec("ROLLBACK");
         return s;
     }
@@ -293,13 +306,32 @@ Status ensureTables(Connection& c, const std::vector<const TableDef*>& tables)
     }
     if (Status s = runAll(c, missing); !s)
         return s;
-    // A file another station is writing opens as it did before the record
-    // of numbers deleted: the first station to open it free makes the record.
+    // The record of numbers deleted is made without waiting: a file another
+    // station is writing opens at once, and the connection makes the record
+    // at its next write transaction, which holds the file's write lock anyway.
     if (!present.contains(QString::fromLatin1(kNumbersDeleted).toCaseFolded())
-        && sqlite3_db_readonly(c.db(), "main") != 1)
-        if (Status s = runAll(c, createNumbersDeleted(tables)); !s && s.code != Status::Code::Locked)
+        && sqlite3_db_readonly(c.db(), "main") != 1) {
+        const std::vector<QByteArray> record = createNumbersDeleted(tables);
+        sqlite3_busy_timeout(c.db(), 0);
+        const Status s = runAll(c, record);
+        sqlite3_busy_timeout(c.db(), busyTimeout());
+        if (!s && s.code != Status::Code::Locked)
             return s;
+        c.numbersDeletedToMake = !s;
+    }
     return Status::ok();
+}
+
+Status makeNumbersDeleted(Connection& c)
+{
+    if (c.exec("SAVEPOINT zrecord") != SQLITE_OK)
+        return FileErrors::ioError(c.path(), c.lastErrorText());
+    const Status s = runEach(c, createNumbersDeleted(dataFileTables()));
+    if (!s && !sqlite3_get_autocommit(c.db()))
+        c.exec("ROLLBACK TO zrecord");
+    if (!sqlite3_get_autocommit(c.db()))
+        c.exec("RELEASE zrecord");
+    return s;
 }
 
 int gatherStatistics(sqlite3* db)

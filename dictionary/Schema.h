@@ -48,7 +48,14 @@ QByteArray keyTerm(const std::vector<TableDef::Column>& columns, const TableDef:
 
 // Makes the tables and indexes of `tables` that the file lacks, and the
 // file's records of row ids and numbers used (kRowIdsUsed, kNumbersDeleted).
+// The record of numbers deleted is tried once, without waiting: while
+// another station writes the file it is left to the connection's next write
+// transaction (Connection::numbersDeletedToMake, makeNumbersDeleted).
 Status ensureTables(Connection& c, const std::vector<const TableDef*>& tables);
+// Makes the data file's record of numbers deleted inside the write
+// transaction open on `c`, where no station has made it meanwhile. A
+// failure leaves the transaction as it was, unless SQLite ended it.
+Status makeNumbersDeleted(Connection& c);
 
 // Where a file keeps, per stored table ("Name", compared without case), the
 // highest row id a deleted row of it had ("Highest"), so that no new row
@@ -73,8 +80,9 @@ QByteArray keptAboveName(const TableDef& table, const TableDef::Key& key);
 // key that rows of other tables name through a value check (a matter's, a
 // contact's: see keepsDeletedNumbers), under "Name" as usedNumberName, so
 // that a write refused for naming a number no row has says whether a station
-// deleted it. A file from before it gains it when it is first opened,
-// together with each such key's "kept above".
+// deleted it. A file from before it gains it when it is first opened, or
+// at the opening connection's next write while another station wrote it
+// then, together with each such key's "kept above".
 inline constexpr const char* kNumbersDeleted = "zNumbersDeleted";
 // Whether the file keeps the numbers deleted of `key` (kNumbersDeleted):
 // a never-reused key that a value check of some table looks rows up by.

@@ -7,10 +7,11 @@
 
 #include "dictionary/Connection.h"
 #include "dictionary/FileErrors.h"
-#include "dictionary/WriteCheck.h"
+#include "dictionary/Schema.h"
 #include "dictionary/Services.h"
 #include "dictionary/TableNotices.h"
 #include "dictionary/ThreadContext.h"
+#include "dictionary/WriteCheck.h"
 #include "platform/Prompt.h"
 
 namespace zarn {
@@ -60,6 +61,24 @@ void merge(Connection::Frame& into, Connection::Frame& from)
             into.notices << w;
     for (auto& a : from.actions)
         into.actions.push_back(std::move(a));
+}
+
+// The record of numbers deleted that the connection could not make when it
+// opened the file, made first now that the transaction holds the write
+// lock. A failure leaves it to the next transaction, and the write goes on
+// unless SQLite ended the transaction.
+int makeNumbersDeleted(Connection& c)
+{
+    if (schema::makeNumbersDeleted(c)) {
+        c.numbersDeletedToMake = false;
+        c.numbersDeletedMadeHere = true;
+        c.keepsNumbersDeleted = -1;
+        return SQLITE_OK;
+    }
+    if (!sqlite3_get_autocommit(c.db()))
+        return SQLITE_OK;
+    const int rc = sqlite3_extended_errcode(c.db());
+    return rc != SQLITE_OK ? rc : SQLITE_ERROR;
 }
 
 } // namespace
@@ -123,9 +142,11 @@ void WriteTransaction::begin(bool light)
     int rc = SQLITE_OK;
     if (!refused)
         rc = SQLITE_ERROR;
-    else if (m_depth == 0)
+    else if (m_depth == 0) {
         rc = c.exec("BEGIN IMMEDIATE");
-    else
+        if (rc == SQLITE_OK && c.numbersDeletedToMake)
+            rc = makeNumbersDeleted(c);
+    } else
         rc = c.exec(savepointSql("SAVEPOINT", m_depth));
     Connection::Frame frame;
     if (rc != SQLITE_OK) {
@@ -241,6 +262,7 @@ Status WriteTransaction::commit()
     Connection::Frame done = std::move(c.frames.back());
     c.frames.pop_back();
     c.broken = false;
+    c.numbersDeletedMadeHere = false;
     c.forgetFacts();
     c.carried.clear();
     m_open = false;
@@ -279,6 +301,11 @@ void WriteTransaction::rollback()
         if (!sqlite3_get_autocommit(c.db()))
             c.exec("ROLLBACK");
         c.broken = false;
+        // The record made first went with the rest: asked and made again.
+        if (std::exchange(c.numbersDeletedMadeHere, false)) {
+            c.numbersDeletedToMake = true;
+            c.keepsNumbersDeleted = -1;
+        }
     }
     if (m_depth == 0)
         c.carried.clear();

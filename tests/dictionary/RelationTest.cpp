@@ -23,6 +23,7 @@
 #include "dictionary/tables/Tasks.h"
 #include "dictionary/tables/Users.h"
 #include "dictionary/tables/WorkItems.h"
+#include "tests/common/BusyWaits.h"
 #include "tests/common/ReadRows.h"
 
 namespace zarn::test {
@@ -614,24 +615,72 @@ TEST_F(RelationTest, ARefusalSaysOnlyWhatTheFileCanTellOfAMissingNumber)
     EXPECT_EQ(addFirm(now, 0).ContactCode, 511);
 }
 
-// A file an older version wrote opens while another station writes it, as
-// it did before; the next station to open it free begins its record of
-// numbers deleted, and a station that opened it before keeps its deletes
-// there from then on.
+// In a file of this version, matters and a firm deleted as an older version
+// deletes them: the rows gone, and only the highest number deleted kept with
+// the row ids used, none in the record of numbers deleted. A write naming
+// one is refused in words that do not deny the delete; only a number above
+// every number given is told as one no station deleted.
+TEST_F(RelationTest, ANumberAnOlderVersionDeletedIsNotToldAsNeverDeleted)
+{
+    std::vector<int32_t> jobs;
+    for (int i = 0; i < 4; ++i)
+        jobs.push_back(addMatter().JobCode);
+    std::vector<int32_t> firms;
+    for (int i = 0; i < 2; ++i) {
+        Contact f = ctx.file<Contact>().prime();
+        f.ContactType = 1;
+        ASSERT_TRUE(isOk(ctx.file<Contact>().insert(f)));
+        firms.push_back(f.ContactCode);
+    }
+    for (const QString& sql :
+         {QStringLiteral("DELETE FROM Matter WHERE JobCode IN (%1, %2)").arg(jobs[2]).arg(jobs[3]),
+          QStringLiteral("INSERT INTO zRowIdsUsed(Name, Highest) VALUES('Matter.JobCode', %1) ON CONFLICT(Name) DO "
+                         "UPDATE SET Highest=max(Highest, excluded.Highest)")
+              .arg(jobs[3]),
+          QStringLiteral("DELETE FROM Firm WHERE ContactCode=%1").arg(firms[0])})
+        ASSERT_EQ(ctx.connection(nullptr)->exec(sql.toUtf8()), SQLITE_OK) << sql.toStdString();
+    ASSERT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM zNumbersDeleted")), 0);
+
+    const QString notKnown = QStringLiteral("The %1 %2 is not in the data file: choose a %1 from the list, or add the "
+                                            "%1 again and choose it. Nothing was saved.");
+    const QString neverDeleted = QStringLiteral("The %1 %2 is not in the data file, and no station deleted it: choose "
+                                                "a %1 from the list, or add the %1 again and choose it. Nothing was "
+                                                "saved.");
+    const auto onMatter = [this](int32_t job) {
+        Tasks t = ctx.file<Tasks>().prime();
+        t.JobCode = job;
+        return ctx.file<Tasks>().insert(t).message.toStdString();
+    };
+    const auto personOf = [this](int32_t firm) {
+        Contact p = ctx.file<Contact>().prime();
+        p.CompanyContactCode = firm;
+        return ctx.file<Contact>().insert(p).message.toStdString();
+    };
+    const auto payer = [this](int32_t firm) {
+        Income i = ctx.file<Income>().prime();
+        i.IncomeClass = QStringLiteral("Receipt");
+        i.FirmCode = firm;
+        return ctx.file<Income>().insert(i).message.toStdString();
+    };
+    for (int32_t job : {jobs[2], jobs[3]}) {
+        SCOPED_TRACE(job);
+        EXPECT_EQ(onMatter(job), notKnown.arg(QStringLiteral("matter")).arg(job).toStdString());
+    }
+    EXPECT_EQ(onMatter(jobs[3] + 1), neverDeleted.arg(QStringLiteral("matter")).arg(jobs[3] + 1).toStdString());
+    EXPECT_EQ(personOf(firms[0]), notKnown.arg(QStringLiteral("contact")).arg(firms[0]).toStdString());
+    EXPECT_EQ(payer(firms[0]), notKnown.arg(QStringLiteral("contact")).arg(firms[0]).toStdString());
+    EXPECT_EQ(payer(firms[1] + 1), neverDeleted.arg(QStringLiteral("contact")).arg(firms[1] + 1).toStdString());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM Tasks) + (SELECT COUNT(*) FROM Income)")), 0);
+}
+
+// A file an older version wrote opens at once while another station writes
+// it: no connection waits to make its record of numbers deleted. Each makes
+// the record at its next write, which holds the write lock anyway, so the
+// deletes made from then on are kept; a write rolled back takes the record
+// back and leaves it to the next. With the file's log and with the rollback
+// journal of a file shared by stations on several computers.
 TEST_F(RelationTest, AnOlderFileOpensWhileAnotherStationWritesItAndKeepsItsDeletesOnceItCan)
 {
-    const QString older = file.folder() + QStringLiteral("Older.zrn");
-    ASSERT_TRUE(isOk(schema::createDataFile(older)));
-    {
-        ThreadContext before(older);
-        for (int32_t code : {600, 601, 602}) {
-            Contact f = before.file<Contact>().prime();
-            f.ContactType = 1;
-            f.ContactCode = code;
-            ASSERT_TRUE(isOk(before.file<Contact>().insert(f)));
-        }
-        ASSERT_EQ(before.connection(nullptr)->exec("DROP TABLE zNumbersDeleted"), SQLITE_OK);
-    }
     const auto remove = [](ThreadContext& c, int32_t code) {
         return c.relate<Contact>().remove(*test::fetched(c.file<Contact>(), Contact::CodeKey, {code}));
     };
@@ -640,31 +689,64 @@ TEST_F(RelationTest, AnOlderFileOpensWhileAnotherStationWritesItAndKeepsItsDelet
         p.CompanyContactCode = code;
         return c.file<Contact>().insert(p).message;
     };
+    const auto hasRecord = [](ThreadContext& c) {
+        Stmt st = c.connection(nullptr)->prepare(
+            "SELECT count(*) FROM sqlite_schema WHERE name='zNumbersDeleted' COLLATE NOCASE");
+        return st && sqlite3_step(st.get()) == SQLITE_ROW && sqlite3_column_int(st.get(), 0) == 1;
+    };
+    for (const bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "rollback journal" : "log");
+        const QString older = file.folder() + (shared ? QStringLiteral("Shared.zrn") : QStringLiteral("Older.zrn"));
+        ASSERT_TRUE(isOk(schema::createDataFile(older)));
+        {
+            ThreadContext before(older);
+            for (int32_t code : {600, 601, 602, 603}) {
+                Contact f = before.file<Contact>().prime();
+                f.ContactType = 1;
+                f.ContactCode = code;
+                ASSERT_TRUE(isOk(before.file<Contact>().insert(f)));
+            }
+            ASSERT_EQ(before.connection(nullptr)->exec("DROP TABLE zNumbersDeleted"), SQLITE_OK);
+        }
+        sqlite3* writer = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(older.toUtf8().constData(), &writer, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        if (shared) {
+            ASSERT_EQ(sqlite3_exec(writer, "PRAGMA user_version=1; PRAGMA journal_mode=DELETE", nullptr, nullptr,
+                                   nullptr),
+                      SQLITE_OK);
+        }
+        ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE; UPDATE Firm SET zRowVersion=zRowVersion+1", nullptr, nullptr,
+                               nullptr),
+                  SQLITE_OK);
+        std::optional<ThreadContext> first, second;
+        {
+            const BusyWaits waits;
+            first.emplace(older);
+            second.emplace(older);
+            Status opened;
+            ASSERT_NE(first->connection(nullptr, &opened), nullptr) << opened.message.toStdString();
+            ASSERT_NE(second->connection(nullptr, &opened), nullptr) << opened.message.toStdString();
+            EXPECT_EQ(waits.count(), 0);
+            EXPECT_FALSE(hasRecord(*first));
+        }
+        // The other station's write goes on while both are open, and ends.
+        ASSERT_EQ(sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(writer);
 
-    sqlite3* writer = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(older.toUtf8().constData(), &writer, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    setBusyTimeout(100);
-    ThreadContext first(older);
-    Status opened;
-    const bool open = first.connection(nullptr, &opened) != nullptr;
-    setBusyTimeout(kDefaultBusyTimeout);
-    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(writer);
-    ASSERT_TRUE(open) << opened.message.toStdString();
-
-    ASSERT_TRUE(isOk(remove(first, 600))); // before the file keeps its deletes
-    {
-        ThreadContext second(older);
-        ASSERT_NE(second.connection(nullptr), nullptr);
+        {
+            WriteTransaction tx(*second);
+            ASSERT_TRUE(isOk(remove(*second, 601)));
+        }
+        EXPECT_FALSE(hasRecord(*second));
+        ASSERT_TRUE(isOk(remove(*second, 602)));
+        ASSERT_TRUE(isOk(remove(*first, 600)));
+        ThreadContext third(older);
+        for (int32_t code : {600, 602})
+            EXPECT_EQ(refusalFor(third, code),
+                      QStringLiteral("The contact %1 has been deleted by another station. Nothing was saved.")
+                          .arg(code));
+        EXPECT_EQ(test::counted(third.file<Contact>()), 2);
     }
-    ASSERT_TRUE(isOk(remove(first, 601)));
-    ThreadContext third(older);
-    EXPECT_EQ(refusalFor(third, 601),
-              QStringLiteral("The contact 601 has been deleted by another station. Nothing was saved."));
-    EXPECT_EQ(refusalFor(third, 600), QStringLiteral("The contact 600 is not in the data file: choose a contact "
-                                                     "from the list, or add the contact again and choose it. "
-                                                     "Nothing was saved."));
 }
 
 // Inside the caller's transaction the refusal is the caller's to act on: the

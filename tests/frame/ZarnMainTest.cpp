@@ -13,6 +13,8 @@
 #include <QScreen>
 #include <QScrollArea>
 
+#include <sqlite3.h>
+
 #include <gtest/gtest.h>
 
 #include "datafile/BackupDataFile.h"
@@ -35,6 +37,7 @@
 #include "framework/utility/Globals.h"
 #include "framework/windows/SignedOnUser.h"
 #include "platform/DateTime.h"
+#include "tests/common/BusyWaits.h"
 #include "tests/common/PromptRecorder.h"
 #include "tests/common/ReadRows.h"
 #include "tests/frame/FrameFixture.h"
@@ -272,6 +275,44 @@ TEST_F(ZarnMainTest, OpeningFitsTheFrameToTheFileAndItsUser)
     frame->resize(500, 600);
     EXPECT_TRUE(frame->statusZone(2).startsWith(QStringLiteral("Data File : ")));
     EXPECT_LT(frame->statusZone(2).size(), QString(QStringLiteral("Data File : ") + f.path()).size());
+}
+
+// A file an older version wrote, opened while another station writes it (a
+// long import): the sign-on and the frame open at once, as for a current
+// file, waiting on nothing; the record of numbers deleted is left to a write.
+TEST_F(ZarnMainTest, AnOlderFileOpensBesideAnotherStationsWriteWithoutWaiting)
+{
+    TempDataFile f = practiceFile(QStringLiteral("Chambers"), {{QStringLiteral("Jane"), QString(), everyRight()},
+                                                               {QStringLiteral("Clerk"), QString(), everyRight()}});
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(f.path()).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other,
+                           "DROP TABLE zNumbersDeleted; DELETE FROM zRowIdsUsed WHERE Name LIKE '% kept above';"
+                           "BEGIN IMMEDIATE; UPDATE Users SET zRowVersion=zRowVersion+1",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(other);
+    whenShown<LogonWindow>([](LogonWindow& logon) {
+        logon.users()->setCurrentItem(logon.users()->findItems(QStringLiteral("Jane"), Qt::MatchExactly).value(0));
+        logon.logonButton()->click();
+    });
+    {
+        const BusyWaits waits;
+        open(f);
+        settle();
+        EXPECT_EQ(waits.count(), 0);
+    }
+    EXPECT_EQ(frame->statusZone(3), QStringLiteral("User : Jane"));
+    EXPECT_TRUE(prompts().messages().empty()) << prompts().messages().front().text.toStdString();
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(other, "SELECT count(*) FROM sqlite_schema WHERE name='zNumbersDeleted'", -1, &st,
+                                 nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 0);
+    sqlite3_finalize(st);
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
 }
 
 // A station whose user another station deleted is signed off at its next

@@ -11,6 +11,8 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <sqlite3.h>
+
 #include <gtest/gtest.h>
 
 #include "app/AppWindows.h"
@@ -18,6 +20,7 @@
 #include "billing/timebilling/RecalcTimeEntries.h"
 #include "costing/pricing/PricingServices.h"
 #include "costing/timecosting/Repricing.h"
+#include "dictionary/Schema.h"
 #include "dictionary/Services.h"
 #include "dictionary/TableNames.h"
 #include "dictionary/ThreadContext.h"
@@ -347,33 +350,55 @@ TEST_F(TimeBillingTest, ATimeEntryIsPricedCheckedAndSavedInPlace)
 
 // Another station deletes the matter while a new time entry is typed: Save
 // refuses by the matter's name, writes nothing and keeps the entry in the list
-// as typed.
+// as typed. A matter an older version deleted, which keeps only the highest
+// number it deleted, is not told as one no station deleted.
 TEST_F(TimeBillingTest, ANewTimeEntryOnAMatterDeletedMeanwhileNamesIt)
 {
-    const int32_t job = addMatter();
-    const QString name = matter(job).ShortName;
-    EditMatterTimeAndBilling* w = open(job);
-    ASSERT_NE(w, nullptr);
-    w->insertButton()->click();
-    ASSERT_TRUE(w->list().isEditing());
-    w->quantityField()->setText(QStringLiteral("1.5"));
-    w->quantityChanged();
-    w->textField()->setPlainText(QStringLiteral("Advice"));
-    {
-        ThreadContext other;
-        const Status s = other.relate<Matter>().remove(matter(job));
-        ASSERT_TRUE(s) << s.message.toStdString();
+    for (const bool olderVersion : {false, true}) {
+        SCOPED_TRACE(olderVersion ? "deleted by an older version" : "deleted by a station");
+        const int32_t job = addMatter();
+        const QString name = matter(job).ShortName;
+        EditMatterTimeAndBilling* w = open(job);
+        ASSERT_NE(w, nullptr);
+        w->insertButton()->click();
+        ASSERT_TRUE(w->list().isEditing());
+        w->quantityField()->setText(QStringLiteral("1.5"));
+        w->quantityChanged();
+        w->textField()->setPlainText(QStringLiteral("Advice"));
+        if (olderVersion) {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(file->path().toUtf8().constData(), &db), SQLITE_OK);
+            ASSERT_EQ(schema::registerFunctions(db), SQLITE_OK);
+            const QByteArray sql = QStringLiteral("DELETE FROM Matter WHERE JobCode=%1; INSERT INTO zRowIdsUsed(Name, "
+                                                  "Highest) VALUES('Matter.JobCode', %1) ON CONFLICT(Name) DO UPDATE "
+                                                  "SET Highest=max(Highest, excluded.Highest)")
+                                       .arg(job)
+                                       .toUtf8();
+            EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+            sqlite3_close(db);
+        } else {
+            ThreadContext other;
+            const Status s = other.relate<Matter>().remove(matter(job));
+            ASSERT_TRUE(s) << s.message.toStdString();
+        }
+        prompts().clear();
+        w->saveButton()->click();
+        settle();
+        EXPECT_TRUE(w->list().isEditing());
+        const QString refusal =
+            olderVersion
+                ? QStringLiteral("Matter Not Found|The matter %1 is not in the data file: choose a matter from "
+                                 "the list, or add the matter again and choose it. Nothing was saved.")
+                : QStringLiteral("Matter Not Found|The matter %1 has been deleted by another station. Nothing "
+                                 "was saved.");
+        EXPECT_EQ(prompts().shown(), QStringList{refusal.arg(name)}) << prompts().shown().join(u'\n').toStdString();
+        EXPECT_EQ(test::counted(ctx->file<WorkItems>(), WorkItems::MatterDateKey, {job}), 0);
+        EXPECT_EQ(w->textField()->toPlainText(), QStringLiteral("Advice"));
+        prompts().answer(Button::No); // the typed work is given up only now
+        EXPECT_EQ(w->list().CancelEdit(), Level::Done);
+        w->close();
+        settle();
     }
-    prompts().clear();
-    w->saveButton()->click();
-    settle();
-    EXPECT_TRUE(w->list().isEditing());
-    EXPECT_TRUE(prompts().shown().contains(
-        QStringLiteral("Matter Not Found|The matter %1 has been deleted by another station. Nothing was saved.")
-            .arg(name)))
-        << prompts().shown().join(u'\n').toStdString();
-    EXPECT_EQ(test::counted(ctx->file<WorkItems>(), WorkItems::MatterDateKey, {job}), 0);
-    EXPECT_EQ(w->textField()->toPlainText(), QStringLiteral("Advice"));
 }
 
 // A new entry on a matter another station deleted after the entry began:
