@@ -2467,14 +2467,22 @@ TEST_F(SyncRun, NotesBrokenByCarriageReturnsAloneKeepTheirLinesAtEveryStation)
     }
     expectOneToOne();
 
-    // The server holds the first note as an earlier save left it, its lines
-    // joined: the phone's Location arrives, and the record keeps its lines.
+    // The server holds the first note as an earlier save of the station
+    // left it, its lines joined, and the two agreed so: the phone's Location
+    // arrives, and the record keeps its lines.
     const QString first = sentByA.front().OutlookEntryId;
     ASSERT_EQ(dav.request("GET", first) / 100, 2);
     QByteArray joined = dav.body;
     joined.replace(";X-ZARN-BREAK=CR", "").replace("line one\\nline two", "line oneline two");
-    joined.replace("LOCATION:Phone's court", "LOCATION:Phone's court 5");
     ASSERT_EQ(dav.request("PUT", first, joined, "Content-Type: text/calendar") / 100, 2);
+    ASSERT_EQ(call(*program, "StartOutlook"), "-1");
+    ASSERT_EQ(call(*program, "GetItem", {"Appointment", first}), "-1");
+    ASSERT_EQ(call(*program, "SetItemStamp",
+                   {"Appointment", first, call(*program, "ItemStamp", {"Appointment", first})}),
+              "-1");
+    ASSERT_EQ(call(*other, "GetItem", {"Appointment", first}), "-1");
+    call(*other, "SetAppointmentProperty", {"Location", "Phone's court 5"});
+    ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
     prompts().clear();
     ASSERT_EQ(run(), 0);
     EXPECT_TRUE(prompts().shown().isEmpty()) << prompts().shown().join('\n').toStdString();
@@ -2624,6 +2632,25 @@ TEST_F(SyncRun, AnItemWhoseCalendarDataIsNoICalendarIsNamedAndReadOnceItCanBe)
     ASSERT_EQ(records().size(), ids.size() + 1);
     EXPECT_EQ(records().back().SUBJECT, QStringLiteral("Kept elsewhere"));
     expectOneToOne();
+}
+
+// The phone removes the break of a note of CR-only lines after its record
+// and item agreed: the record takes the phone's note, and the two agree.
+TEST_F(SyncRun, ThePhoneRemovingTheBreakOfANoteOfCarriageReturnsIsTaken)
+{
+    ASSERT_EQ(run(), 0); // the first run's question, before the case
+    const Appointment a =
+        add("Broken note", fromYmd(2026, 9, 21), fromHms(9, 0), [](Appointment& a) { a.Note = "line one\rline two"; });
+    ASSERT_EQ(run(), 0);
+    const QString id = record(a.AppointmentId)->OutlookEntryId;
+    ASSERT_EQ(call(*other, "GetItem", {"Appointment", id}), "-1");
+    call(*other, "SetAppointmentProperty", {"Body", "line oneline two"});
+    ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(prompts().shown().isEmpty()) << prompts().shown().join('\n').toStdString();
+    EXPECT_EQ(record(a.AppointmentId)->Note, QStringLiteral("line oneline two"));
+    EXPECT_EQ(otherProperty(id, "Body"), QStringLiteral("line oneline two"));
 }
 
 // A server started for a test is the test's own: another server already
