@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include <QDate>
 
@@ -429,8 +431,10 @@ bool sameMapped(const Appointment& x, const Appointment& y)
 // forms (line breaks, trailing blanks, an all-day appointment's time and
 // part of a day). The item carries no type, and of the category only
 // whether it is private and, by its subject's matter, billable: the
-// record's stay unless those changed.
-Appointment received(const Appointment& record, const Appointment& read)
+// record's stay unless those changed. A text of `joinedThere` the item
+// holds with its lines joined is taken: the phone removed the break.
+Appointment received(const Appointment& record, const Appointment& read,
+                     const std::vector<QString Appointment::*>& joinedThere = {})
 {
     Appointment a = read;
     a.APPOINTMENTTYPE = record.APPOINTMENTTYPE;
@@ -440,7 +444,8 @@ Appointment received(const Appointment& record, const Appointment& read)
     OutlookSyncClass::keepServerForms(record, a, {&Appointment::SUBJECT, &Appointment::Note, &Appointment::LOCATION});
     // Nor is a record written over by its own text with its lines joined.
     for (QString Appointment::*text : {&Appointment::SUBJECT, &Appointment::Note, &Appointment::LOCATION})
-        if (OutlookSyncClass::joinedLines(read.*text, record.*text))
+        if (OutlookSyncClass::joinedLines(read.*text, record.*text)
+            && std::find(joinedThere.begin(), joinedThere.end(), text) == joinedThere.end())
             a.*text = record.*text;
     if (read.ALLDAYEVENT == 1 && record.ALLDAYEVENT == 1) {
         a.APPOINTMENTTIME = record.APPOINTMENTTIME;
@@ -783,8 +788,17 @@ Status AppointmentSyncClass::storeItem(std::optional<Appointment> found)
     std::vector<ExceptionValues> exceptions;
     // Everything is read and asked before the data file is locked.
     GetOutlookValues(read, exceptions);
+    // A text the server holds with its lines joined is the record's as an
+    // earlier save left it, unless it changed there since the two last agreed.
+    std::vector<QString Appointment::*> joinedThere;
+    for (const auto& [text, property] :
+         {std::pair{&Appointment::SUBJECT, "Subject"}, std::pair{&Appointment::Note, "Body"},
+          std::pair{&Appointment::LOCATION, "Location"}})
+        if (found && OutlookSyncClass::joinedLines(read.*text, (*found).*text)
+            && changedSinceAgreed(QString::fromLatin1(property)))
+            joinedThere.push_back(text);
     // A record takes what its item changed; a new one the item as read.
-    Appointment a = found ? received(*found, read) : read;
+    Appointment a = found ? received(*found, read, joinedThere) : read;
     WriteTransaction tx(context());
     if (!tx)
         return tx.status();

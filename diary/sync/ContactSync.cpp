@@ -231,6 +231,16 @@ void ContactSyncClass::keepUnchanged(const Contact& record, Contact& read) const
                      &Contact::PostalState, &Contact::PostalPostcode, &Contact::Phone, &Contact::Phone2, &Contact::Fax,
                      &Contact::FAX2, &Contact::Mobile, &Contact::Email, &Contact::WebAddress, &Contact::ACN,
                      &Contact::Notes});
+    // A street whose line holds a break (a vertical tab, say) reads back as
+    // two lines: the same street as the record's.
+    const auto keepStreet = [&](QString Contact::*line1, QString Contact::*line2) {
+        if (serverForm(street(read.*line1, read.*line2)) == serverForm(street(record.*line1, record.*line2))) {
+            read.*line1 = record.*line1;
+            read.*line2 = record.*line2;
+        }
+    };
+    keepStreet(&Contact::Address1, &Contact::Address2);
+    keepStreet(&Contact::PostalAddress1, &Contact::PostalAddress2);
     // Whether the postal address is the street's is read from the two: with
     // both as the record has them, the record's own word stands.
     const auto addresses = [](const Contact& c) {

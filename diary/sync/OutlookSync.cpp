@@ -322,7 +322,11 @@ QString OutlookSyncClass::serverForm(QString text)
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     while (text.endsWith(QLatin1Char(' ')))
         text.chop(1);
-    return text;
+    // Calendar programs read a value from its first character that is no blank or tab.
+    qsizetype lead = 0;
+    while (lead < text.size() && (text[lead] == QLatin1Char(' ') || text[lead] == QLatin1Char('\t')))
+        ++lead;
+    return text.mid(lead);
 }
 
 void OutlookSyncClass::SetFittedProperty(const QString& name, const QString& value, int size)

@@ -85,7 +85,7 @@ public:
     static bool keepsValue(const QString& there, const QString& value, int size);
     // The text as the server keeps it: line breaks as newlines (a vertical
     // tab or form feed among them, other control characters left out), no
-    // trailing blanks.
+    // trailing blanks, nor leading blanks or tabs.
     static QString serverForm(QString text);
     // Puts `record`'s value of each of `texts` back into `read` where the
     // two differ only in the server's form.

@@ -307,6 +307,12 @@ bool RecordSyncBase::changedThere()
            && call(QStringLiteral("ChangedSince"), {itemType(), timeWindow()}).left(10) == QLatin1String("-1");
 }
 
+bool RecordSyncBase::changedSinceAgreed(const QString& property)
+{
+    // Without a window only an agreement this station knows answers.
+    return call(QStringLiteral("ChangedSince"), {itemType(), QString(), property}).left(10) == QLatin1String("-1");
+}
+
 int RecordSyncBase::sendValues(const QString& description, const std::function<bool()>& setValues, bool note)
 {
     if (note && changedThere())

@@ -97,6 +97,10 @@ protected:
     // held back by one run still meets the change at the next): a save now
     // writes over another program's change.
     bool changedThere();
+    // Whether the current item's `property` changed on the store since it
+    // and its record last agreed on this station; false when no agreement
+    // is known here.
+    bool changedSinceAgreed(const QString& property);
     // Sends the record's values to the current item by `setValues` and saves
     // it (0 when saved), noting (with `note`) the store's values it writes
     // over when the item changed there too. -1 when `setValues` declined to save.

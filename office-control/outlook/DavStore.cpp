@@ -573,8 +573,9 @@ void DavStore::multiget(Kind kind, const QString& collection, const QStringList&
         // Removed since it was listed: the next report says so.
         if (resp.status == 404 || !resp.text.contains(dataName))
             continue;
-        items.push_back(std::make_unique<Item>(kind, href, resp.text.value(QStringLiteral("getetag")).toUtf8(),
-                                               resp.text.value(dataName).toUtf8(), false));
+        taken(std::make_unique<Item>(kind, href, resp.text.value(QStringLiteral("getetag")).toUtf8(),
+                                     resp.text.value(dataName).toUtf8(), false),
+              items);
     }
     if (!unanswered.isEmpty())
         spoilt(what,
@@ -590,11 +591,28 @@ void DavStore::readAlone(Kind kind, const QString& href, std::vector<std::unique
     if (r.status == 404)
         return;
     if (!r.ok()) {
-        // Neither taken nor counted as gone: it waits, named, for a refresh that can read it.
-        m_unreadable[int(kind)].push_back(Unreadable{href, refusal(r, "GET", href)});
+        setAside(kind, href, refusal(r, "GET", href));
         return;
     }
-    items.push_back(std::make_unique<Item>(kind, href, r.etag, r.body, false));
+    taken(std::make_unique<Item>(kind, href, r.etag, r.body, false), items);
+}
+
+void DavStore::taken(std::unique_ptr<Item> item, std::vector<std::unique_ptr<Item>>& items)
+{
+    if (item->parsed()) {
+        items.push_back(std::move(item));
+        return;
+    }
+    const bool card = item->kind() == Kind::Contact;
+    setAside(item->kind(), item->href(),
+             QStringLiteral("What the server holds for it is no %1.")
+                 .arg(card ? QStringLiteral("vCard") : QStringLiteral("iCalendar object")));
+}
+
+void DavStore::setAside(Kind kind, const QString& href, const QString& why)
+{
+    // Neither taken nor counted as gone: it waits, named, for a refresh that can read it.
+    m_unreadable[int(kind)].push_back(Unreadable{href, why});
 }
 
 const QList<DavStore::Unreadable>& DavStore::unreadable(Kind kind) const

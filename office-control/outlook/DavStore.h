@@ -22,8 +22,9 @@
 // short, not XML or not the multistatus asked for fails the refresh and the
 // mirror stays as it was, but for a multiget whose XML breaks inside (an item
 // holding a character XML cannot carry): its items are asked for again in
-// parts, down to one alone, read by itself; one that cannot be read even so
-// is kept aside as unreadable, neither taken nor gone, and the collection's
+// parts, down to one alone, read by itself; one that cannot be read even so,
+// or whose data is no iCalendar object or vCard at all, is kept aside as
+// unreadable, neither taken nor gone, and the collection's
 // token stays where it was so the next refresh lists it again. A listing
 // removes the items it leaves out only when the collection's sync token is
 // the same before and after it. A session (from connecting or starting the
@@ -166,6 +167,11 @@ private:
                   std::vector<std::unique_ptr<Item>>& items);
     // One item of a multiget broken inside, read by itself.
     void readAlone(Kind kind, const QString& href, std::vector<std::unique_ptr<Item>>& items);
+    // An item read from the server joins `items`; one whose data is no
+    // iCalendar object or vCard at all is set aside.
+    void taken(std::unique_ptr<Item> item, std::vector<std::unique_ptr<Item>>& items);
+    // An item this refresh could not read, with why.
+    void setAside(Kind kind, const QString& href, const QString& why);
     // The token a refresh stores: the new one, or the old while an item waits unread.
     QByteArray tokenAfter(Kind kind, const QString& collection, const QByteArray& token);
     // Stores one refresh's answers in the mirror, all or nothing.

@@ -1,5 +1,6 @@
 #include "office-control/outlook/Item.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -128,8 +129,8 @@ void Item::rebase(const QByteArray& etag, const QByteArray& data)
         m_raw = data;
     else if (m_kind == Kind::Contact)
         m_lines = vcard::unfold(data);
-    else
-        m_ical = icalparser_parse_string(setAsideUnheldRules(data).constData());
+    else // read as it is sent: libical stops at a NUL and drops a form feed
+        m_ical = icalparser_parse_string(setAsideUnheldRules(withoutStrayControlBytes(data)).constData());
     for (const Write& w : m_writes)
         apply(w);
 }
@@ -185,21 +186,40 @@ bool Item::ofKind() const
     if (m_kind == Kind::Email)
         return !m_raw.isEmpty();
     if (m_kind == Kind::Contact) {
-        bool card = false;
+        if (!parsed())
+            return false;
         for (const QByteArray& l : m_lines) {
             // Every item of a walk is checked: names are compared in place, without copies.
             const QByteArrayView name = vcard::nameIn(l);
             const auto is = [&](const char* n) { return name.compare(n, Qt::CaseInsensitive) == 0; };
-            if (is("BEGIN") && l.mid(vcard::valueOffset(l)).trimmed().toUpper() == "VCARD")
-                card = true;
             // A group of contacts (a distribution list) is not a contact.
             if ((is("KIND") || is("X-ADDRESSBOOKSERVER-KIND"))
                 && l.mid(vcard::valueOffset(l)).trimmed().toLower() == "group")
                 return false;
         }
-        return card;
+        return true;
     }
     return main() != nullptr;
+}
+
+bool Item::parsed() const
+{
+    if (m_kind == Kind::Email)
+        return true;
+    if (m_kind == Kind::Contact)
+        return std::any_of(m_lines.begin(), m_lines.end(), [](const QByteArray& l) {
+            return vcard::nameIn(l).compare("BEGIN", Qt::CaseInsensitive) == 0
+                   && l.mid(vcard::valueOffset(l)).trimmed().toUpper() == "VCARD";
+        });
+    if (!m_ical)
+        return false;
+    switch (icalcomponent_isa(m_ical)) {
+    case ICAL_VCALENDAR_COMPONENT:
+    case ICAL_VEVENT_COMPONENT:
+    case ICAL_VTODO_COMPONENT:
+    case ICAL_VJOURNAL_COMPONENT: return true;
+    default: return false;
+    }
 }
 
 QString Item::uid() const

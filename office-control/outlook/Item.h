@@ -51,6 +51,9 @@ public:
     // True when the object is of the item's kind: an event among appointments,
     // a person's card among contacts (not a group).
     bool ofKind() const;
+    // False when the data is no iCalendar object (or no vCard) at all, of
+    // whatever kind: the item cannot be read.
+    bool parsed() const;
     QString uid() const;
     // What the kind's list is sorted by.
     QByteArray sortKey() const;

@@ -28,11 +28,11 @@ struct StoredText {
 StoredText storedText(const QString& value);
 QString programText(const QString& stored, const QByteArray& style);
 
-// A whole iCalendar object or vCard (or one of its lines) as it is sent: a
-// stray control character that another program left in it goes as the
-// texts' own do (a vertical tab, a form feed or a CR that ends no line as an
-// escaped line break, any other as nothing), so the server's answers stay
-// readable.
+// A whole iCalendar object or vCard (or one of its lines) as it is sent and
+// read: a stray control character that another program left in it goes as
+// the texts' own do (a vertical tab, a form feed or a CR that ends no line
+// as an escaped line break, any other, a NUL among them, as nothing), so the
+// server's answers stay readable and no text after it is lost.
 QByteArray withoutStrayControlBytes(QByteArray object);
 
 } // namespace zarn::office::outlook

@@ -162,6 +162,9 @@ qsizetype appendText(const QString& text, WireTexts& texts)
     const qsizetype start = texts.size();
     texts.resize(start + encoder.requiredSpace(text.size()) + 1);
     char* end = encoder.appendToBuffer(texts.data() + start, text);
+    // A text on the wire ends at its first NUL: one inside it is left out,
+    // so nothing after it is lost.
+    end = std::remove(texts.data() + start, end, '\0');
     *end = '\0';
     texts.resize(end + 1 - texts.data());
     return start;

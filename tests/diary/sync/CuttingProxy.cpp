@@ -64,7 +64,9 @@ QByteArray rebuilt(const QByteArray& head, const QByteArray& first, const QByteA
     return out + "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
 }
 
-QByteArray thinned(const QByteArray& body)
+// The body with each <response> of its multistatus (whatever its prefix)
+// as `rewrite` leaves it, given the response and its index.
+QByteArray rewritten(const QByteArray& body, const std::function<QString(const QString&, int)>& rewrite)
 {
     static const QRegularExpression response(QStringLiteral("<([A-Za-z0-9]*:?)response\\b.*?</\\1response>"),
                                              QRegularExpression::DotMatchesEverythingOption);
@@ -75,11 +77,27 @@ QByteArray thinned(const QByteArray& body)
     for (QRegularExpressionMatchIterator it = response.globalMatch(text); it.hasNext(); ++index) {
         const QRegularExpressionMatch m = it.next();
         out += text.mid(from, m.capturedStart() - from);
-        if (index % 2 == 0)
-            out += m.captured();
+        out += rewrite(m.captured(), index);
         from = m.capturedEnd();
     }
     return (out + text.mid(from)).toUtf8();
+}
+
+QByteArray thinned(const QByteArray& body)
+{
+    return rewritten(body, [](const QString& response, int index) { return index % 2 == 0 ? response : QString(); });
+}
+
+QByteArray notCalendar(const QByteArray& body)
+{
+    static const QRegularExpression data(QStringLiteral(
+                                             "(<([A-Za-z0-9]*:?)(calendar|address)-data\\b[^>]*>).*?(</\\2\\3-data>)"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    return rewritten(body, [](QString response, int) {
+        if (response.contains(QLatin1String("not-calendar")))
+            response.replace(data, QStringLiteral("\\1This is not a calendar.\\4"));
+        return response;
+    });
 }
 
 } // namespace
@@ -191,6 +209,7 @@ QByteArray CuttingProxy::answer(const QByteArray& data)
     case Spoil::NotXml:
         return rebuilt(got.head, "HTTP/1.1 207 Multi-Status", "The service is busy. Please try again later.\n");
     case Spoil::Thin: return rebuilt(got.head, {}, thinned(got.body));
+    case Spoil::NotCalendar: return rebuilt(got.head, {}, notCalendar(got.body));
     case Spoil::Dropped: return {}; // the connection closes without a word
     default: return rebuilt(got.head, {}, got.body);
     }

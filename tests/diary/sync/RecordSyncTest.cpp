@@ -23,6 +23,7 @@
 #include "tests/common/TempDataFile.h"
 #include "tests/diary/sync/CuttingProxy.h"
 #include "tests/diary/sync/SyncServer.h"
+#include "tests/office-control/ForeignDav.h"
 
 // Contacts and tasks between a data file and the server, with another
 // program (a second station with a store of its own) changing the server
@@ -58,13 +59,14 @@ struct ContactKind {
         return c;
     }
     // Values the server keeps in its own forms: line breaks, trailing
-    // blanks, and a postal address equal to the street with "The Street
-    // Address is the Postal Address" unticked (the server has no such box).
+    // blanks, a street line holding a vertical tab (two lines there), and a
+    // postal address equal to the street with "The Street Address is the
+    // Postal Address" unticked (the server has no such box).
     static void inServerForms(Contact& c)
     {
         c.Mobile = QStringLiteral("0412 555 030 ");
         c.Notes = QStringLiteral("Prefers e-mail.\r\nNo calls after six. ");
-        c.Address1 = c.PostalAddress1 = QStringLiteral("12 Quay Street");
+        c.Address1 = c.PostalAddress1 = QStringLiteral("12 Quay Street\vLevel 3");
         c.Suburb = c.POSTALSUBURB = QStringLiteral("Sydney");
         c.SAMEASSTREET = 0;
     }
@@ -736,7 +738,12 @@ TYPED_TEST(TwoWay, NotesWithAVerticalTabGoAsALineBreakAndHoldBackNoOtherChange)
     ASSERT_EQ(this->run(), 0);
     const QString pastedId = this->record(pasted).OutlookEntryId;
     const QString neighbourId = this->record(neighbour).OutlookEntryId;
-    EXPECT_EQ(this->otherGet(this->kind, pastedId, QStringLiteral("Body")), QStringLiteral("line one\nline two"));
+    // Another program reads two lines, and no control character.
+    zarn::test::ForeignDav dav{this->server->url(), zarn::test::kSyncUser, zarn::test::kSyncPassword};
+    const QByteArray raw = dav.unfolded(pastedId);
+    const QByteArray line = std::is_same_v<TypeParam, ContactKind> ? "\r\nNOTE:line one\\nline two\r\n"
+                                                                   : "\r\nDESCRIPTION:line one\\nline two\r\n";
+    EXPECT_TRUE(raw.contains(line)) << raw.toStdString();
     R now = this->record(pasted);
     EXPECT_EQ(notes(now), text);
 

@@ -2339,7 +2339,10 @@ TEST_F(SyncRun, ANoteWithAVerticalTabGoesAsALineBreakAndHoldsBackNoOtherChange)
     ASSERT_EQ(run(), 0);
     const QString pastedId = record(pasted.AppointmentId)->OutlookEntryId;
     const QString neighbourId = record(neighbour.AppointmentId)->OutlookEntryId;
-    EXPECT_EQ(otherProperty(pastedId, "Body"), QStringLiteral("line one\nline two"));
+    // Another program reads two lines, and no control character.
+    zarn::test::ForeignDav dav{server->url(), zarn::test::kSyncUser, zarn::test::kSyncPassword};
+    const QByteArray raw = dav.unfolded(pastedId);
+    EXPECT_TRUE(raw.contains("\r\nDESCRIPTION:line one\\nline two\r\n")) << raw.toStdString();
     EXPECT_EQ(record(pasted.AppointmentId)->Note, note);
 
     // The phone changes both: the pasted note's Location, the other's.
@@ -2464,14 +2467,22 @@ TEST_F(SyncRun, NotesBrokenByCarriageReturnsAloneKeepTheirLinesAtEveryStation)
     }
     expectOneToOne();
 
-    // The server holds the first note as an earlier save left it, its lines
-    // joined: the phone's Location arrives, and the record keeps its lines.
+    // The server holds the first note as an earlier save of the station
+    // left it, its lines joined, and the two agreed so: the phone's Location
+    // arrives, and the record keeps its lines.
     const QString first = sentByA.front().OutlookEntryId;
     ASSERT_EQ(dav.request("GET", first) / 100, 2);
     QByteArray joined = dav.body;
     joined.replace(";X-ZARN-BREAK=CR", "").replace("line one\\nline two", "line oneline two");
-    joined.replace("LOCATION:Phone's court", "LOCATION:Phone's court 5");
     ASSERT_EQ(dav.request("PUT", first, joined, "Content-Type: text/calendar") / 100, 2);
+    ASSERT_EQ(call(*program, "StartOutlook"), "-1");
+    ASSERT_EQ(call(*program, "GetItem", {"Appointment", first}), "-1");
+    ASSERT_EQ(call(*program, "SetItemStamp",
+                   {"Appointment", first, call(*program, "ItemStamp", {"Appointment", first})}),
+              "-1");
+    ASSERT_EQ(call(*other, "GetItem", {"Appointment", first}), "-1");
+    call(*other, "SetAppointmentProperty", {"Location", "Phone's court 5"});
+    ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
     prompts().clear();
     ASSERT_EQ(run(), 0);
     EXPECT_TRUE(prompts().shown().isEmpty()) << prompts().shown().join('\n').toStdString();
@@ -2520,6 +2531,126 @@ TEST_F(SyncRun, AnAllDayAppointmentOfSeveralDaysKeepsItsSpanOnTheServerAndAtASec
         EXPECT_EQ(std::pair(now.DateModified, now.TimeModified), std::pair(was.DateModified, was.TimeModified));
     }
     expectOneToOne();
+}
+
+// ---------------------------------------------------------------------------
+// Texts no character cuts, on the way out and in
+
+// A NUL in a note (an import can write one) goes as the other stray control
+// characters do, the text after it kept; a Location with a leading blank
+// goes as it is. A second station's first run reads both as the records
+// send them and writes neither record.
+TEST_F(SyncRun, ANulInANoteOrALeadingBlankLosesNoTextAndASecondStationWritesNoRecord)
+{
+    ASSERT_EQ(run(), 0); // the first run's question, before the case
+    const QString note = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+    const Appointment imported =
+        add("Imported note", fromYmd(2026, 9, 7), fromHms(9, 0), [&](Appointment& a) { a.Note = note; });
+    const Appointment padded =
+        add("Padded place", fromYmd(2026, 9, 8), fromHms(9, 0), [](Appointment& a) { a.LOCATION = " Court 3"; });
+    ASSERT_EQ(run(), 0);
+    ASSERT_EQ(record(imported.AppointmentId)->Note, note);
+    zarn::test::ForeignDav dav{server->url(), zarn::test::kSyncUser, zarn::test::kSyncPassword};
+    const QByteArray raw = dav.unfolded(record(imported.AppointmentId)->OutlookEntryId);
+    EXPECT_TRUE(raw.contains("\r\nDESCRIPTION:ab\r\n")) << raw.toStdString();
+
+    const std::vector<Appointment> sentByA{*record(imported.AppointmentId), *record(padded.AppointmentId)};
+    runAnotherStation();
+    for (const Appointment& was : sentByA) {
+        SCOPED_TRACE(was.SUBJECT.toStdString());
+        const Appointment now = *record(was.AppointmentId);
+        EXPECT_EQ(std::pair(now.Note, now.LOCATION), std::pair(was.Note, was.LOCATION));
+        EXPECT_EQ(std::pair(now.DateModified, now.TimeModified), std::pair(was.DateModified, was.TimeModified));
+    }
+    expectOneToOne();
+}
+
+// The phone stores events whose notes hold a NUL or a form feed: each is
+// read as the station reads its own texts, the NUL left out and the form
+// feed a line break, as a vertical tab is.
+TEST_F(SyncRun, ThePhonesEventWithAControlCharacterIsReadAsTheStationsOwnTexts)
+{
+    ASSERT_EQ(run(), 0); // the first run's question, before the case
+    zarn::test::ForeignDav dav{server->url(), zarn::test::kSyncUser, zarn::test::kSyncPassword};
+    struct Case {
+        const char* uid;
+        QByteArray description;
+        QString note;
+    };
+    const Case cases[] = {
+        {"with-nul", QByteArray("a\0b", 3), QStringLiteral("ab")},
+        {"with-form-feed", "page one\fpage two", QStringLiteral("page one\npage two")},
+        {"with-vertical-tab", "line one\vline two", QStringLiteral("line one\nline two")},
+    };
+    for (const Case& c : cases)
+        foreignEvent(dav, c.uid, "20260910T090000",
+                     "SUMMARY:" + QByteArray(c.uid) + "\r\nDESCRIPTION:" + c.description + "\r\n");
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(prompts().shown().isEmpty()) << prompts().shown().join('\n').toStdString();
+    std::map<QString, QString> notes;
+    for (const Appointment& a : records())
+        notes.emplace(a.SUBJECT, a.Note);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.uid);
+        const auto taken = notes.find(QLatin1String(c.uid));
+        EXPECT_TRUE(taken != notes.end() && taken->second == c.note)
+            << (taken == notes.end() ? "not taken" : taken->second.toStdString());
+    }
+    expectOneToOne();
+}
+
+// An item whose calendar data in a well-formed multiget is no iCalendar
+// object at all is named with what to do, never skipped unsaid: every
+// other change arrives, and the item is read once the server gives it whole.
+TEST_F(SyncRun, AnItemWhoseCalendarDataIsNoICalendarIsNamedAndReadOnceItCanBe)
+{
+    zarn::test::ForeignDav dav{server->url(), zarn::test::kSyncUser, zarn::test::kSyncPassword};
+    CuttingProxy proxy(server->port());
+    repoint(*program, proxy.url(), QStringLiteral("mirror-proxy"));
+    const std::vector<int32_t> ids = sent(QStringLiteral("Mention"), 1, fromYmd(2026, 9, 14));
+    const QString href = foreignEvent(dav, "not-calendar", "20260915T090000", "SUMMARY:Kept elsewhere\r\n");
+    ASSERT_EQ(call(*other, "GetItem", {"Appointment", record(ids[0])->OutlookEntryId}), "-1");
+    call(*other, "SetAppointmentProperty", {"Location", "Phone's court"});
+    ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
+
+    proxy.setRule([](const SpoilRequest& r) { return r.multiget() ? Spoil::NotCalendar : Spoil::None; });
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    const QStringList named = prompts().shown().filter(QStringLiteral("could not read"));
+    ASSERT_EQ(named.size(), 1) << prompts().shown().join('\n').toStdString();
+    EXPECT_TRUE(named.front().contains(href + QStringLiteral(": What the server holds for it is no iCalendar object.")))
+        << named.front().toStdString();
+    EXPECT_EQ(record(ids[0])->LOCATION, QStringLiteral("Phone's court"));
+    EXPECT_EQ(records().size(), ids.size());
+    EXPECT_TRUE(deletionRows().empty());
+
+    proxy.setRule({});
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(prompts().shown().isEmpty()) << prompts().shown().join('\n').toStdString();
+    ASSERT_EQ(records().size(), ids.size() + 1);
+    EXPECT_EQ(records().back().SUBJECT, QStringLiteral("Kept elsewhere"));
+    expectOneToOne();
+}
+
+// The phone removes the break of a note of CR-only lines after its record
+// and item agreed: the record takes the phone's note, and the two agree.
+TEST_F(SyncRun, ThePhoneRemovingTheBreakOfANoteOfCarriageReturnsIsTaken)
+{
+    ASSERT_EQ(run(), 0); // the first run's question, before the case
+    const Appointment a =
+        add("Broken note", fromYmd(2026, 9, 21), fromHms(9, 0), [](Appointment& a) { a.Note = "line one\rline two"; });
+    ASSERT_EQ(run(), 0);
+    const QString id = record(a.AppointmentId)->OutlookEntryId;
+    ASSERT_EQ(call(*other, "GetItem", {"Appointment", id}), "-1");
+    call(*other, "SetAppointmentProperty", {"Body", "line oneline two"});
+    ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(prompts().shown().isEmpty()) << prompts().shown().join('\n').toStdString();
+    EXPECT_EQ(record(a.AppointmentId)->Note, QStringLiteral("line oneline two"));
+    EXPECT_EQ(otherProperty(id, "Body"), QStringLiteral("line oneline two"));
 }
 
 // A server started for a test is the test's own: another server already

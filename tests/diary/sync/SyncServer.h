@@ -10,6 +10,7 @@
 
 #include "platform/automation/Automation.h"
 #include "tests/common/LoopbackServers.h"
+#include "tests/common/PromptRecorder.h"
 
 namespace zarn {
 class ThreadContext;
@@ -52,10 +53,18 @@ public:
     bool restart() { return start(); }
 };
 
+// A run asks whether to try the server again until it is told no: asked
+// unexpectedly, the question still fails the test, and the run ends.
+inline void answerTryAgain()
+{
+    prompts().answerUnexpected(QStringLiteral("initiate Outlook"), Button::No);
+}
+
 // One server for a whole suite (started before its first test), and
 // stations on it whose mirrors live in the test's own folder.
 class SyncServerSuite : public ::testing::Test {
 protected:
+    SyncServerSuite() { answerTryAgain(); }
     static void SetUpTestSuite();
     static void TearDownTestSuite();
 

@@ -50,6 +50,7 @@ class SyncWindows : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        zarn::test::answerTryAgain();
         ASSERT_TRUE(server.running()) << server.failure().toStdString();
         session.DataFileName = file.path();
         session.DataFileOpened = true;
