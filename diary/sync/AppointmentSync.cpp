@@ -541,6 +541,12 @@ Status AppointmentSyncClass::LocateRecordByEntryId(const QString& entryId, std::
     return Status::ok();
 }
 
+QString AppointmentSyncClass::linkedName(const QString& entryId)
+{
+    std::optional<Appointment> found;
+    return LocateRecordByEntryId(entryId, found) && found ? RecordDescription(*found) : QString();
+}
+
 void AppointmentSyncClass::SyncDeleted()
 {
     // A row of a removed occurrence names its series and the day.
@@ -663,7 +669,7 @@ void AppointmentSyncClass::SyncModified()
             const int saved = saveNewItem(a, &Appointment::DateModified, &Appointment::TimeModified, again, setValues,
                                           RecordDescription(a));
             if (saved > 0)
-                tellNotCreated(RecordDescription(a));
+                tellNewNotSaved(RecordDescription(a));
             if (saved != 0)
                 continue; // the record keeps its link and its item is made there next run
         } else if (sendValues(RecordDescription(a), setValues, !x)
@@ -1009,7 +1015,7 @@ void AppointmentSyncClass::SyncNew()
                                 },
                                 RecordDescription(a));
         if (saved != 0) {
-            tellNotCreated(RecordDescription(a));
+            tellNewNotSaved(RecordDescription(a));
             continue;
         }
         a.OutlookEntryId = GetProperty(QStringLiteral("EntryID"));

@@ -156,15 +156,19 @@ public:
     };
     const std::vector<Shortened>& shortened() const { return m_shortened; }
     // A write the server refused: the item, the status and what the store
-    // said. One whose answer never came is not known to be refused.
+    // said. One whose answer never came is not known to be refused; one
+    // whose item could not be read again was not made.
     struct Refused {
         QString item;
         int status = 0;
         QString why;
         bool answered = true;
+        bool sent = true;
     };
     // Notes the last failed save or delete, of `item`.
     void noteRefused(const QString& item);
+    // Whether the last failed call's answer never came: the server may have acted on it.
+    bool answerLost();
     const std::vector<Refused>& refused() const { return m_refused; }
     // An item the store's lists could not read from the server, so neither
     // took nor counted as gone: its entry id, its subject as last read

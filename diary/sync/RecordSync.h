@@ -92,6 +92,8 @@ protected:
     // Of the records linked to an item, how many are linked to one of `ids`
     // and how many there are in all.
     virtual Status countLinked(const QStringList& ids, int64_t& among, int64_t& all) = 0;
+    // What the run calls the record linked to the item at `entryId`; empty for none.
+    virtual QString linkedName(const QString&) { return {}; }
     // Whether the current item changed on the store since its record and
     // it last agreed on this station (judged by its version, so a record
     // held back by one run still meets the change at the next): a save now
@@ -135,6 +137,9 @@ protected:
 
     // The messages of a store that would not make or save an item.
     void tellNotCreated(const QString& description);
+    // A new item's save that failed: one whose answer was lost is told with
+    // the run's other lost answers (the server may hold it), else as above.
+    void tellNewNotSaved(const QString& description);
     // Makes the item at the address chosen for it, current and not saved;
     // false after telling why not.
     bool createAt(const QString& entryId, const QString& description);
@@ -455,7 +460,7 @@ protected:
             if (step != Update::Send) {
                 if (saveNewItem(r, m_fields.modifiedDate, m_fields.modifiedTime, again, setValues, RecordDescription(r))
                     != 0) {
-                    tellNotCreated(RecordDescription(r));
+                    tellNewNotSaved(RecordDescription(r));
                     continue; // the record keeps its link and its item is made there next run
                 }
             } else if (sendValues(RecordDescription(r), setValues) != 0) {
@@ -522,7 +527,7 @@ protected:
                     },
                     RecordDescription(r))
                 != 0) {
-                tellNotCreated(RecordDescription(r));
+                tellNewNotSaved(RecordDescription(r));
                 continue;
             }
             r.*m_fields.entryId = GetProperty(QStringLiteral("EntryID"));
@@ -622,6 +627,12 @@ private:
         else
             SetItemStamp(id, runStampText()); // the record holds the item's values as of this run
         return s;
+    }
+
+    QString linkedName(const QString& entryId) override
+    {
+        std::optional<R> found;
+        return LocateRecordByEntryId(entryId, found) && found ? RecordDescription(*found) : QString();
     }
 
     Status countLinked(const QStringList& ids, int64_t& among, int64_t& all) override

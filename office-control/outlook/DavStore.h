@@ -45,6 +45,9 @@ constexpr int32_t kErrorAddressTaken = 1409;
 // The control's error when a request went out and its answer never came:
 // whether the server acted on it is not known.
 constexpr int32_t kErrorNoAnswer = 1408;
+// The control's error when an item the control holds could not be read
+// again from the server before a write on it: the write was not made.
+constexpr int32_t kErrorNotReadAgain = 1410;
 
 struct DavAccount {
     QString address; // the server's address, e.g. https://dav.example.org/
@@ -116,7 +119,7 @@ public:
     // the mirror, without a request (*fromMirror true); else as fetch reads it.
     std::unique_ptr<Item> find(Kind kind, const QString& href, bool* fromMirror);
     // Reads the item again; the writes made on it are made again on a newer
-    // copy. Throws when it is gone.
+    // copy. Throws when it is gone, and kErrorNotReadAgain when it cannot be read.
     void reread(Item& item);
     // A new item of the kind, at `entryId` (an address of the kind's
     // collection named before its first save) or at one made up now.
