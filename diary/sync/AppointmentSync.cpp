@@ -622,6 +622,13 @@ void AppointmentSyncClass::SyncModified()
         const bool held = (!x && agreed(mark, stamp)) || !changedHere(a.DateModified, a.TimeModified);
         if (held && (!forced() || !asRead(a)))
             continue;
+        if (const Unreadable* u = unreadableAt(a.OutlookEntryId)) {
+            if (!held)
+                keepUnsent(a, &Appointment::DateModified, &Appointment::TimeModified,
+                           readAgain<Appointment>(Appointment::AppointmentKey, a.AppointmentId), RecordDescription(a),
+                           u->why);
+            continue;
+        }
         SetStatus(2, QStringLiteral("Updating ") + RecordDescription(a));
         const int failed = failures();
         const int found = GetItemAt(a.OutlookEntryId, x ? x->ExceptionDate : 0, x ? x->APPOINTMENTID : 0);

@@ -135,6 +135,10 @@ int RecordSyncBase::Synchronise(bool hidden)
             } else {
                 PreviousSyncDate = CurrentSyncDate;
                 PreviousSyncTime = CurrentSyncTime;
+                // Only now does what this run read count as taken: a run
+                // killed or broken off leaves it to be read again. Should the
+                // store fail to note it, the next run reads it again.
+                call(QStringLiteral("ItemsTaken"), {itemType()});
             }
         }
     }
@@ -193,8 +197,16 @@ void RecordSyncBase::removeDeletedItems(const QString& rowType,
             SetStatus(2, QStringLiteral("Deleting ") + row.OUTLOOKENTRYID.trimmed());
         const int failed = failures();
         const int found = locate(row);
-        if (failures() != failed)
-            continue; // the server did not answer: the row waits
+        if (failures() != failed) {
+            // The row waits. An item the server answered about and would
+            // not serve holds back nothing else: the stamp keeps no deletion.
+            if (const int error = GetLastErrorNumber(); error >= 500 && error < 600) {
+                failureMadeGood();
+                noteNotSent(row.OUTLOOKENTRYID.trimmed() + QStringLiteral(" (deleted in Zarn)"),
+                            GetLastErrorDescription());
+            }
+            continue;
+        }
         if (found == 0) {
             if (describe)
                 SetStatus(2, QStringLiteral("Deleting ") + describe());

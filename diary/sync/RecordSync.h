@@ -264,6 +264,35 @@ protected:
         failureMadeGood();
         return 0;
     }
+    // Keeps a change made in Zarn to `rec` that the run does not send, as
+    // its item could not be read (`why`): named as not sent, and `rec`
+    // stamped just after the run's start in its fields `date` and `time`,
+    // so that the next run, on any station, sends it while the stamp moves
+    // on. A record written meanwhile keeps its own, later stamp.
+    template <class Record, class ReadAgain>
+    void keepUnsent(const Record& rec, int32_t Record::*date, int32_t Record::*time, ReadAgain readAgain,
+                    const QString& description, const QString& why)
+    {
+        noteNotSent(description, why);
+        WriteTransaction tx(context());
+        Status s = tx.status();
+        std::optional<Record> now;
+        if (s)
+            s = readAgain(now);
+        if (s && now && (*now).*date == rec.*date && (*now).*time == rec.*time) {
+            StampsSuppressed quiet(context());
+            const bool lastHundredth = CurrentSyncTime >= 8640000;
+            (*now).*date = lastHundredth ? CurrentSyncDate + 1 : CurrentSyncDate;
+            (*now).*time = lastHundredth ? 1 : CurrentSyncTime + 1;
+            s = context().file<Record>().update(*now);
+        }
+        if (s)
+            s = tx.commit();
+        if (!s) {
+            tx.rollback();
+            report(s);
+        }
+    }
     // The run's start stamped into a record's fields `date` and `time`.
     template <class Record>
     auto runStamp(int32_t Record::*date, int32_t Record::*time)
@@ -437,6 +466,12 @@ protected:
                 agreed(mark, stamp) || !changedHere(r.*m_fields.modifiedDate, r.*m_fields.modifiedTime);
             if (held && !forced())
                 continue;
+            if (const Unreadable* u = unreadableAt(id)) {
+                if (!held)
+                    keepUnsent(r, m_fields.modifiedDate, m_fields.modifiedTime,
+                               readAgain<R>(m_fields.order, r.*m_fields.code), RecordDescription(r), u->why);
+                continue;
+            }
             SetStatus(2, QStringLiteral("Updating ") + RecordDescription(r));
             const int failed = failures();
             const int found = GetItem(id);

@@ -647,6 +647,12 @@ void DavStore::remember(const QString& collection, const Item& item, bool ours)
         throw Failure{kErrorOfficeCall, m_mirror.lastError().toStdString()};
 }
 
+void DavStore::itemsTaken(Kind kind)
+{
+    if (!m_mirror.taken(collectionHref(kind), m_sessionStart))
+        throw Failure{kErrorOfficeCall, m_mirror.lastError().toStdString()};
+}
+
 QStringList DavStore::list(Kind kind, std::optional<qint64> changedAfter)
 {
     return m_mirror.list(collectionHref(kind), changedAfter, m_sessionStart);

@@ -30,7 +30,8 @@
 // control again) refreshes each collection once for its two lists, the items
 // and the removed ones: what changes on the server after that refresh has a
 // later first-seen time in the mirror at the next session's refresh, so the
-// next run sees it. A run's updates, made between its two lists, take their
+// next run sees it; what a session's refresh brought counts as seen by the
+// next runs only once its caller says it took it (itemsTaken). A run's updates, made between its two lists, take their
 // items from that refresh's mirror rather than reading each again. Saves and
 // deletions are conditional on the ETag the control holds (the mirror's, for
 // an item it took from there); when the server refuses one because the item
@@ -86,6 +87,11 @@ public:
     // session has served the removed items and not yet the items, so the
     // mirror is as fresh as the run's own view of the server.
     bool betweenLists(Kind kind) const { return m_served.value(int(kind), 0) == 2; }
+    // The caller took what this session's lists of the kind gave: the
+    // session's refresh counts as taken by a run starting at the caller's
+    // time given to them. Without this (a run killed or broken off) the next
+    // lists give those changes again.
+    void itemsTaken(Kind kind);
     // The kind's hrefs sorted by its key; changed after a time, when given.
     QStringList list(Kind kind, std::optional<qint64> changedAfter);
     QStringList removed(Kind kind, std::optional<qint64> after);

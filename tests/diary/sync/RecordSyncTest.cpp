@@ -1584,4 +1584,65 @@ TYPED_TEST(TwoWay, AnUnreadableItemHoldsBackNothingButItself)
     EXPECT_EQ(writes.load(), 0);
 }
 
+// A change made here to a contact or task another program saved again in a
+// form no station can read is told as not sent, named by its record, and
+// holds back nothing else: the run's stamp moves on. Once the item can be
+// read, the change is sent.
+TYPED_TEST(TwoWay, AChangeToAnUnreadableItemIsToldAsNotSentAndSentOnceItCanBeRead)
+{
+    // A fault ends the test's run rather than asking again and again.
+    prompts().answerUnexpected(QStringLiteral("initiate Outlook"), Button::No);
+    const bool contact = std::is_same_v<TypeParam, ContactKind>;
+    zarn::test::ForeignDav dav{TestFixture::server->url(), zarn::test::kSyncUser, zarn::test::kSyncPassword};
+    zarn::test::CuttingProxy proxy(TestFixture::server->port());
+    this->repoint(*this->program, proxy.url(), QStringLiteral("mirror-proxy"));
+    std::atomic<bool> unreadable{false};
+    ASSERT_EQ(this->run(), 0); // the first run's question, before the case
+    const auto one = this->add(QStringLiteral("Ada Brennan"));
+    ASSERT_EQ(this->run(), 0);
+    const QString id = this->record(one).OutlookEntryId;
+    // Another program saves it again with a vertical tab, and the server will not serve it.
+    ASSERT_EQ(dav.request("GET", id), 200);
+    QByteArray item = dav.body;
+    item.insert(item.indexOf(contact ? "END:VCARD" : "END:VTODO"),
+                contact ? "NOTE:line one\x0bline two\r\n" : "COMMENT:line one\x0bline two\r\n");
+    ASSERT_EQ(dav.request("PUT", id, item, contact ? "Content-Type: text/vcard" : "Content-Type: text/calendar") / 100,
+              2);
+    const QByteArray path = id.toUtf8();
+    proxy.setRule([&](const zarn::test::CuttingProxy::Request& r) {
+        return unreadable && r.method == "GET" && r.path.endsWith(path) ? zarn::test::CuttingProxy::Spoil::ServerError
+                                                                        : zarn::test::CuttingProxy::Spoil::None;
+    });
+    unreadable = true;
+    this->change(one, QStringLiteral("Ada Brennan-Fane"));
+    const std::optional<ChangeStamp> stamp = GetTableLastChanged(this->ctx, this->kind + QStringLiteral(" Sync"));
+
+    prompts().clear();
+    ASSERT_EQ(this->run(), 0);
+    const QStringList shown = prompts().shown();
+    EXPECT_TRUE(shown.filter(QStringLiteral("refused")).isEmpty()) << shown.join('\n').toStdString();
+    const QStringList unsent = shown.filter(QStringLiteral("These changes made in Zarn were not sent"));
+    ASSERT_EQ(unsent.size(), 1) << shown.join('\n').toStdString();
+    EXPECT_TRUE(unsent.front().contains(QStringLiteral("Ada Brennan-Fane: The server answered 500 to GET ") + id))
+        << unsent.front().toStdString();
+    // Named by the record as it is now, not by the item as last read.
+    EXPECT_EQ(shown.filter(QStringLiteral("could not read"))
+                  .filter(QStringLiteral("Ada Brennan-Fane (%1): The server answered 500 to GET").arg(id))
+                  .size(),
+              1)
+        << shown.join('\n').toStdString();
+    EXPECT_NE(GetTableLastChanged(this->ctx, this->kind + QStringLiteral(" Sync")), stamp);
+    ASSERT_EQ(dav.request("GET", id), 200);
+    EXPECT_FALSE(dav.body.contains("Brennan-Fane"));
+
+    unreadable = false;
+    prompts().clear();
+    ASSERT_EQ(this->run(), 0);
+    EXPECT_TRUE(prompts().shown().filter(QStringLiteral("not sent")).isEmpty())
+        << prompts().shown().join('\n').toStdString();
+    ASSERT_EQ(dav.request("GET", id), 200);
+    EXPECT_TRUE(dav.body.contains("Brennan-Fane")) << dav.body.toStdString();
+    EXPECT_EQ(this->textOf(this->record(one)), QStringLiteral("Ada Brennan-Fane"));
+}
+
 } // namespace

@@ -2567,7 +2567,9 @@ protected:
             if (r.put() || r.method == "DELETE")
                 ++writes;
             QMutexLocker lock(&m_lock);
-            return unreadable && r.method == "GET" && r.path.endsWith(m_unreadable) ? Spoil::ServerError : Spoil::None;
+            const bool spoilt = std::any_of(m_unreadable.begin(), m_unreadable.end(),
+                                            [&](const QByteArray& path) { return r.path.endsWith(path); });
+            return unreadable && r.method == "GET" && spoilt ? Spoil::ServerError : Spoil::None;
         });
     }
 
@@ -2600,7 +2602,7 @@ protected:
         ics.insert(ics.indexOf("END:VEVENT"), "DESCRIPTION:line one\x0bline two\r\n");
         ASSERT_EQ(dav.request("PUT", id, ics, "Content-Type: text/calendar") / 100, 2);
         QMutexLocker lock(&m_lock);
-        m_unreadable = id.toUtf8();
+        m_unreadable << id.toUtf8();
     }
     // The server's own bytes of an item, as its other clients read them.
     QByteArray raw(const QString& id)
@@ -2632,7 +2634,7 @@ protected:
 
 private:
     QMutex m_lock;
-    QByteArray m_unreadable = "/unreadable.ics"; // the path answered 500
+    QList<QByteArray> m_unreadable{"/unreadable.ics"}; // the paths answered 500
 };
 
 // While the event stays unreadable, the phone changes another appointment
@@ -2691,47 +2693,135 @@ TEST_F(BesideAnUnreadableItem, ThePhonesLastChangeReachesEveryStationAndNothingI
 namespace {
 
 // A change made here to an appointment another program saved again in a
-// form no station can read is told as not sent, apart from what the server
-// refused, and sent once the item can be read. Each station names the item
-// by its record, a station that never read it too.
-TEST_F(BesideAnUnreadableItem, AChangeToAnUnreadableItemIsToldAsNotSentAndSentOnceItCanBeRead)
+// form no station can read, and the deletion of another such, are told as
+// not sent, apart from what the server refused, and sent once the items can
+// be read. Meanwhile they hold back nothing else: the phone's changes reach
+// every station and nothing is sent back. Each station names such an item by
+// its record, one whose store never read the item too.
+TEST_F(BesideAnUnreadableItem, ChangesToUnreadableItemsAreToldAsNotSentAndSentOnceTheyCanBeRead)
 {
     ASSERT_EQ(run(), 0); // the first run's question, before the case
     const Appointment hearing = add("Hearing", fromYmd(2026, 8, 3), fromHms(9, 0));
+    const Appointment struck = add("Struck out", fromYmd(2026, 8, 4), fromHms(9, 0));
+    const Appointment neighbour = add("Neighbour", fromYmd(2026, 8, 5), fromHms(9, 0));
     ASSERT_EQ(run(), 0);
     const QString id = record(hearing.AppointmentId)->OutlookEntryId;
+    const QString struckId = record(struck.AppointmentId)->OutlookEntryId;
+    const QString neighbourId = record(neighbour.AppointmentId)->OutlookEntryId;
     spoil(id);
+    spoil(struckId);
     Appointment changed = *record(hearing.AppointmentId);
     changed.LOCATION = QStringLiteral("Court 5");
     ASSERT_TRUE(ctx.file<Appointment>().update(changed).isOk());
+    ASSERT_TRUE(ctx.relate<Appointment>().remove(*record(struck.AppointmentId)).isOk());
+    const std::optional<ChangeStamp> stamp = GetTableLastChanged(ctx, QStringLiteral("Appointment Sync"));
 
-    const QStringList shown = runA();
-    EXPECT_TRUE(shown.filter(QStringLiteral("refused")).isEmpty()) << shown.join('\n').toStdString();
-    const QStringList unsent = shown.filter(QStringLiteral("These changes made in Zarn were not sent"));
-    ASSERT_EQ(unsent.size(), 1) << shown.join('\n').toStdString();
-    EXPECT_TRUE(unsent.front().contains(QStringLiteral("|Hearing: The server answered 500 to GET ") + id))
-        << unsent.front().toStdString();
     const QString named = QStringLiteral("|Hearing (%1): The server answered 500 to GET").arg(id);
-    EXPECT_EQ(shown.filter(QStringLiteral("could not read")).filter(named).size(), 1) << shown.join('\n').toStdString();
+    const auto toldNotSent = [&](const QStringList& shown) {
+        EXPECT_TRUE(shown.filter(QStringLiteral("refused")).isEmpty()) << shown.join('\n').toStdString();
+        EXPECT_TRUE(shown.filter(QStringLiteral("changed both")).isEmpty()) << shown.join('\n').toStdString();
+        const QStringList unsent = shown.filter(QStringLiteral("These changes made in Zarn were not sent"));
+        ASSERT_EQ(unsent.size(), 1) << shown.join('\n').toStdString();
+        EXPECT_TRUE(unsent.front().contains(QStringLiteral("|Hearing: The server answered 500 to GET ") + id))
+            << unsent.front().toStdString();
+        EXPECT_TRUE(unsent.front().contains(struckId + QStringLiteral(" (deleted in Zarn): The server answered 500")))
+            << unsent.front().toStdString();
+        EXPECT_EQ(shown.filter(QStringLiteral("could not read")).filter(named).size(), 1)
+            << shown.join('\n').toStdString();
+    };
+    {
+        SCOPED_TRACE("station A");
+        toldNotSent(runA());
+    }
+    EXPECT_NE(GetTableLastChanged(ctx, QStringLiteral("Appointment Sync")), stamp);
     EXPECT_FALSE(raw(id).contains("Court 5"));
 
-    // A station whose store never read the item names it by its record as well.
+    // A station whose store never read the items tells the same; the phone's
+    // change reaches it.
+    phoneSets(neighbourId, "Phone v1");
     {
+        SCOPED_TRACE("station C");
         ThreadContext stationC(file.path());
         const std::unique_ptr<Object> storeC = station(proxy.url(), QStringLiteral("mirror-c"));
         prompts().clear();
         AppointmentSyncClass sync(stationC, *storeC, 1);
         ASSERT_TRUE(sync.Init());
         ASSERT_EQ(sync.Synchronise(true), 0);
-        EXPECT_EQ(prompts().shown().filter(QStringLiteral("could not read")).filter(named).size(), 1)
-            << prompts().shown().join('\n').toStdString();
+        toldNotSent(prompts().shown());
     }
+    EXPECT_EQ(record(neighbour.AppointmentId)->LOCATION, QStringLiteral("Phone v1"));
+    phoneSets(neighbourId, "Phone v2");
+    writes = 0;
+    {
+        SCOPED_TRACE("station A again");
+        toldNotSent(runA());
+    }
+    EXPECT_EQ(writes.load(), 0);
+    EXPECT_EQ(record(neighbour.AppointmentId)->LOCATION, QStringLiteral("Phone v2"));
+    EXPECT_TRUE(raw(neighbourId).contains("LOCATION:Phone v2"));
 
     unreadable = false;
     const QStringList later = runA();
     EXPECT_TRUE(later.filter(QStringLiteral("not sent")).isEmpty()) << later.join('\n').toStdString();
     EXPECT_TRUE(raw(id).contains("LOCATION:Court 5")) << raw(id).toStdString();
     EXPECT_EQ(record(hearing.AppointmentId)->LOCATION, QStringLiteral("Court 5"));
+    EXPECT_EQ(dav.request("GET", struckId), 404);
+    EXPECT_TRUE(deletionRows().empty());
+    expectOneToOne();
+}
+
+// A run killed after it read the event, once readable, and before it took
+// it, on a station whose last completed run came before another station's:
+// the station's next run takes the event all the same.
+TEST_F(BesideAnUnreadableItem, ARunKilledAfterReadingItLeavesItForTheNextRun)
+{
+    const QString mirror = QStringLiteral("mirror-runner");
+    const std::unique_ptr<Object> storeR = station(proxy.url(), mirror);
+    const auto runR = [&] {
+        prompts().clear();
+        AppointmentSyncClass sync(ctx, *storeR, 1);
+        EXPECT_TRUE(sync.Init());
+        EXPECT_EQ(sync.Synchronise(true), 0);
+        return prompts().shown();
+    };
+    ASSERT_EQ(run(), 0); // the first run's question, before the case
+    const Appointment hearing = add("Hearing", fromYmd(2026, 8, 3), fromHms(9, 0));
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(runR().isEmpty()) << prompts().shown().join('\n').toStdString();
+    putUnreadable();
+    EXPECT_EQ(runR().filter(QStringLiteral("could not read")).size(), 1) << prompts().shown().join('\n').toStdString();
+    // Station B's run starts on a later hundredth than the station's read of the server.
+    for (const int32_t read = clockNow(); clockNow() == read;)
+        QThread::yieldCurrentThread();
+    EXPECT_EQ(runB().filter(QStringLiteral("could not read")).size(), 1) << prompts().shown().join('\n').toStdString();
+
+    // Readable now; a change here makes the run send after reading the server.
+    unreadable = false;
+    Appointment changed = *record(hearing.AppointmentId);
+    changed.LOCATION = QStringLiteral("Court 5");
+    ASSERT_TRUE(ctx.file<Appointment>().update(changed).isOk());
+    QProcess runner;
+    std::atomic<qint64> pid{0};
+    proxy.setRule([&](const SpoilRequest& r) {
+        if (!r.put() || !pid)
+            return Spoil::None;
+        ::kill(pid_t(pid.load()), SIGKILL);
+        return Spoil::Full;
+    });
+    runner.start(QStringLiteral(ZARN_SYNC_RUNNER), {file.path(), proxy.url(), m_dir.filePath(mirror)});
+    ASSERT_TRUE(runner.waitForStarted(60000)) << runner.errorString().toStdString();
+    pid = runner.processId();
+    ASSERT_TRUE(runner.waitForFinished(120000));
+    EXPECT_EQ(runner.exitStatus(), QProcess::CrashExit) << runner.readAllStandardError().toStdString();
+    EXPECT_EQ(records().size(), 1u);
+
+    proxy.setRule({});
+    EXPECT_TRUE(runR().isEmpty()) << prompts().shown().join('\n').toStdString();
+
+    ASSERT_EQ(records().size(), 2u);
+    EXPECT_EQ(records().back().SUBJECT, QStringLiteral("Kept elsewhere"));
+    EXPECT_TRUE(raw(record(hearing.AppointmentId)->OutlookEntryId).contains("LOCATION:Court 5"));
+    expectOneToOne();
 }
 
 // A new appointment whose save reached the server but whose answer was
