@@ -679,9 +679,11 @@ void AppointmentSyncClass::SyncModified()
                 tellNewNotSaved(RecordDescription(a));
             if (saved != 0)
                 continue; // the record keeps its link and its item is made there next run
-        } else if (sendValues(RecordDescription(a), setValues, !x)
-                   != 0) { // an occurrence's values are not the item's own
-            continue;      // the record keeps its stamp and is sent again next run
+        } else if (const int sent = sendValues(RecordDescription(a), setValues, !x); sent != 0) {
+            // (An occurrence's values are not the item's own: what its save writes over is not noted.)
+            if (sent > 0)
+                keepIfNotSent(a, &Appointment::DateModified, &Appointment::TimeModified, again);
+            continue; // the record keeps its stamp and is sent again next run
         }
         if (!x)
             a.OutlookEntryId = GetProperty(QStringLiteral("EntryID"));

@@ -274,6 +274,22 @@ protected:
                     const QString& description, const QString& why)
     {
         noteNotSent(description, why);
+        restampUnsent(rec, date, time, readAgain);
+    }
+    // After a save of `rec` that failed (noted by sendValues): one not made
+    // as its item could not be read again is kept as above, and holds back
+    // nothing else.
+    template <class Record, class ReadAgain>
+    void keepIfNotSent(const Record& rec, int32_t Record::*date, int32_t Record::*time, ReadAgain readAgain)
+    {
+        if (refused().empty() || refused().back().sent)
+            return;
+        failureMadeGood();
+        restampUnsent(rec, date, time, readAgain);
+    }
+    template <class Record, class ReadAgain>
+    void restampUnsent(const Record& rec, int32_t Record::*date, int32_t Record::*time, ReadAgain readAgain)
+    {
         WriteTransaction tx(context());
         Status s = tx.status();
         std::optional<Record> now;
@@ -498,7 +514,9 @@ protected:
                     tellNewNotSaved(RecordDescription(r));
                     continue; // the record keeps its link and its item is made there next run
                 }
-            } else if (sendValues(RecordDescription(r), setValues) != 0) {
+            } else if (const int sent = sendValues(RecordDescription(r), setValues); sent != 0) {
+                if (sent > 0)
+                    keepIfNotSent(r, m_fields.modifiedDate, m_fields.modifiedTime, again);
                 continue; // the record keeps its stamp and is sent again next run
             }
             r.*m_fields.entryId = GetProperty(QStringLiteral("EntryID"));

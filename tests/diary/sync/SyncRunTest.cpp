@@ -2601,6 +2601,11 @@ protected:
         QByteArray ics = raw(id);
         ics.insert(ics.indexOf("END:VEVENT"), "DESCRIPTION:line one\x0bline two\r\n");
         ASSERT_EQ(dav.request("PUT", id, ics, "Content-Type: text/calendar") / 100, 2);
+        refuseGet(id);
+    }
+    // The server answers 500 to the GET of the item at `id`.
+    void refuseGet(const QString& id)
+    {
         QMutexLocker lock(&m_lock);
         m_unreadable << id.toUtf8();
     }
@@ -2768,6 +2773,36 @@ TEST_F(BesideAnUnreadableItem, ChangesToUnreadableItemsAreToldAsNotSentAndSentOn
     EXPECT_EQ(dav.request("GET", struckId), 404);
     EXPECT_TRUE(deletionRows().empty());
     expectOneToOne();
+}
+
+// A change made here to an appointment whose GET the server refuses, though
+// its lists serve it, is told as not sent, never as refused, and holds back
+// nothing else; it is sent once the item can be read.
+TEST_F(BesideAnUnreadableItem, AChangeToAnAppointmentWhoseGetFailsIsToldAsNotSentAndHoldsBackNothing)
+{
+    ASSERT_EQ(run(), 0); // the first run's question, before the case
+    const Appointment hearing = add("Hearing", fromYmd(2026, 8, 3), fromHms(9, 0));
+    ASSERT_EQ(run(), 0);
+    const QString id = record(hearing.AppointmentId)->OutlookEntryId;
+    refuseGet(id);
+    Appointment changed = *record(hearing.AppointmentId);
+    changed.LOCATION = QStringLiteral("Court 5");
+    ASSERT_TRUE(ctx.file<Appointment>().update(changed).isOk());
+    const std::optional<ChangeStamp> stamp = GetTableLastChanged(ctx, QStringLiteral("Appointment Sync"));
+
+    const QStringList shown = runA();
+    EXPECT_TRUE(shown.filter(QStringLiteral("refused")).isEmpty()) << shown.join('\n').toStdString();
+    const QStringList unsent = shown.filter(QStringLiteral("These changes made in Zarn were not sent"));
+    ASSERT_EQ(unsent.size(), 1) << shown.join('\n').toStdString();
+    EXPECT_TRUE(unsent.front().contains(QStringLiteral("|Hearing: The server answered 500 to GET ") + id))
+        << unsent.front().toStdString();
+    EXPECT_NE(GetTableLastChanged(ctx, QStringLiteral("Appointment Sync")), stamp);
+    EXPECT_FALSE(raw(id).contains("Court 5"));
+
+    unreadable = false;
+    const QStringList later = runA();
+    EXPECT_TRUE(later.isEmpty()) << later.join('\n').toStdString();
+    EXPECT_TRUE(raw(id).contains("LOCATION:Court 5")) << raw(id).toStdString();
 }
 
 // A run killed after it read the event, once readable, and before it took
