@@ -2864,6 +2864,8 @@ TEST_F(BesideAnUnreadableItem, ARunKilledAfterReadingItLeavesItForTheNextRun)
 // server refused still is.
 TEST_F(SyncRun, ANewAppointmentWhoseAnswerWasLostIsToldSoAndNotAsNotCreated)
 {
+    // A fault ends the test's run rather than asking again and again.
+    prompts().answerUnexpected(QStringLiteral("initiate Outlook"), Button::No);
     CuttingProxy proxy(server->port());
     repoint(*program, proxy.url(), QStringLiteral("mirror-proxy"));
     ASSERT_EQ(run(), 0); // the first run's question, before the case
