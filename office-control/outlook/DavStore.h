@@ -31,8 +31,9 @@
 // and the removed ones: what changes on the server after that refresh has a
 // later first-seen time in the mirror at the next session's refresh, so the
 // next run sees it; what a session's refresh brought counts as seen by the
-// next runs only once its caller says it took it (itemsTaken). A run's updates, made between its two lists, take their
-// items from that refresh's mirror rather than reading each again. Saves and
+// next runs only once its caller says it took it (itemsTaken). A run's
+// updates, made between its two lists, take their items from that refresh's
+// mirror rather than reading each again. Saves and
 // deletions are conditional on the ETag the control holds (the mirror's, for
 // an item it took from there); when the server refuses one because the item
 // changed, the control reads it again, makes its writes again and tries once
