@@ -546,6 +546,12 @@ Status AppointmentSyncClass::LocateRecordByEntryId(const QString& entryId, std::
     return Status::ok();
 }
 
+QString AppointmentSyncClass::linkedName(const QString& entryId)
+{
+    std::optional<Appointment> found;
+    return LocateRecordByEntryId(entryId, found) && found ? RecordDescription(*found) : QString();
+}
+
 void AppointmentSyncClass::SyncDeleted()
 {
     // A row of a removed occurrence names its series and the day.
@@ -621,6 +627,13 @@ void AppointmentSyncClass::SyncModified()
         const bool held = (!x && agreed(mark, stamp)) || !changedHere(a.DateModified, a.TimeModified);
         if (held && (!forced() || !asRead(a)))
             continue;
+        if (const Unreadable* u = unreadableAt(a.OutlookEntryId)) {
+            if (!held)
+                keepUnsent(a, &Appointment::DateModified, &Appointment::TimeModified,
+                           readAgain<Appointment>(Appointment::AppointmentKey, a.AppointmentId), RecordDescription(a),
+                           u->why);
+            continue;
+        }
         SetStatus(2, QStringLiteral("Updating ") + RecordDescription(a));
         const int failed = failures();
         const int found = GetItemAt(a.OutlookEntryId, x ? x->ExceptionDate : 0, x ? x->APPOINTMENTID : 0);
@@ -668,12 +681,14 @@ void AppointmentSyncClass::SyncModified()
             const int saved = saveNewItem(a, &Appointment::DateModified, &Appointment::TimeModified, again, setValues,
                                           RecordDescription(a));
             if (saved > 0)
-                tellNotCreated(RecordDescription(a));
+                tellNewNotSaved(RecordDescription(a));
             if (saved != 0)
                 continue; // the record keeps its link and its item is made there next run
-        } else if (sendValues(RecordDescription(a), setValues, !x)
-                   != 0) { // an occurrence's values are not the item's own
-            continue;      // the record keeps its stamp and is sent again next run
+        } else if (const int sent = sendValues(RecordDescription(a), setValues, !x); sent != 0) {
+            // (An occurrence's values are not the item's own: what its save writes over is not noted.)
+            if (sent > 0)
+                keepIfNotSent(a, &Appointment::DateModified, &Appointment::TimeModified, again);
+            continue; // the record keeps its stamp and is sent again next run
         }
         if (!x)
             a.OutlookEntryId = GetProperty(QStringLiteral("EntryID"));
@@ -1023,7 +1038,7 @@ void AppointmentSyncClass::SyncNew()
                                 },
                                 RecordDescription(a));
         if (saved != 0) {
-            tellNotCreated(RecordDescription(a));
+            tellNewNotSaved(RecordDescription(a));
             continue;
         }
         a.OutlookEntryId = GetProperty(QStringLiteral("EntryID"));

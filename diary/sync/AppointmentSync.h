@@ -76,6 +76,7 @@ private:
 
     QString recordsWord() const override;
     Status countLinked(const QStringList& ids, int64_t& among, int64_t& all) override;
+    QString linkedName(const QString& entryId) override;
     void SyncDeleted() override;
     void SyncDeletedOutlook() override;
     void SyncModified() override;

@@ -176,7 +176,7 @@ void MatterSyncClass::SyncModified()
             const int saved =
                 saveNewItem(m, &Matter::ModifiedDate, &Matter::ModifiedTime, again, setValues, RecordDescription(m));
             if (saved > 0)
-                tellNotCreated(RecordDescription(m));
+                tellNewNotSaved(RecordDescription(m));
             if (saved != 0)
                 continue;
         } else if (!setValues()) {
@@ -220,7 +220,7 @@ void MatterSyncClass::SyncNew()
             m, &Matter::ModifiedDate, &Matter::ModifiedTime, again, [&] { return SetOutlookValues(m); },
             RecordDescription(m));
         if (saved > 0)
-            tellNotCreated(RecordDescription(m));
+            tellNewNotSaved(RecordDescription(m));
         if (saved != 0)
             continue;
         m.OutlookEntryId = GetProperty(QStringLiteral("EntryID"));

@@ -65,6 +65,8 @@ namespace {
 constexpr int kAddressTaken = 1409;
 // The control's error for a request whose answer never came.
 constexpr int kNoAnswer = 1408;
+// The control's error for a write whose item could not be read again: it was not made.
+constexpr int kNotReadAgain = 1410;
 
 bool isTrue(const QString& answer)
 {
@@ -350,7 +352,13 @@ QString OutlookSyncClass::fitted(const QString& value, int size, const QString& 
 void OutlookSyncClass::noteRefused(const QString& item)
 {
     const int error = GetLastErrorNumber();
-    m_refused.push_back(Refused{item.trimmed(), error, GetLastErrorDescription(), error != kNoAnswer});
+    m_refused.push_back(
+        Refused{item.trimmed(), error, GetLastErrorDescription(), error != kNoAnswer, error != kNotReadAgain});
+}
+
+bool OutlookSyncClass::answerLost()
+{
+    return GetLastErrorNumber() == kNoAnswer;
 }
 
 void OutlookSyncClass::resetNotes()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -156,15 +157,25 @@ public:
     };
     const std::vector<Shortened>& shortened() const { return m_shortened; }
     // A write the server refused: the item, the status and what the store
-    // said. One whose answer never came is not known to be refused.
+    // said. One whose answer never came is not known to be refused; one
+    // whose item could not be read again was not made.
     struct Refused {
         QString item;
         int status = 0;
         QString why;
         bool answered = true;
+        bool sent = true;
     };
     // Notes the last failed save or delete, of `item`.
     void noteRefused(const QString& item);
+    // Notes a change made in Zarn to `item` that the run did not send, as
+    // its item could not be read (`why`).
+    void noteNotSent(const QString& item, const QString& why)
+    {
+        m_refused.push_back(Refused{item.trimmed(), 0, why, true, false});
+    }
+    // Whether the last failed call's answer never came: the server may have acted on it.
+    bool answerLost();
     const std::vector<Refused>& refused() const { return m_refused; }
     // An item the store's lists could not read from the server, so neither
     // took nor counted as gone: its entry id, its subject as last read
@@ -175,6 +186,13 @@ public:
         QString why;
     };
     const std::vector<Unreadable>& unreadable() const { return m_unreadable; }
+    // The run's note of the item at `entryId` that its list could not read; null for none.
+    const Unreadable* unreadableAt(const QString& entryId) const
+    {
+        const auto it = std::find_if(m_unreadable.begin(), m_unreadable.end(),
+                                     [&](const Unreadable& u) { return u.entryId == entryId.trimmed(); });
+        return it == m_unreadable.end() ? nullptr : &*it;
+    }
     // Forgets the noted values and writes, as a run begins.
     void resetNotes();
 

@@ -138,9 +138,10 @@ int RecordSyncBase::Synchronise(bool hidden)
         tellDropped();
         tellShortened();
         tellRefused();
-        // An item not read yet is read by the next run, from this one's stamp.
-        if (tellUnreadable())
-            ++m_heldBack;
+        // An item not read holds back only itself: the store lists it again
+        // until it is read, so the stamp moves on and every other change,
+        // this station's receipts among them, counts as taken.
+        tellUnreadable();
         if (failures() == 0 && m_fileFailures == 0 && m_heldBack == 0) {
             if (Status s = SetTableLastChanged(context(), m_stampName, CurrentSyncDate, false, CurrentSyncTime, false);
                 !s) {
@@ -148,6 +149,10 @@ int RecordSyncBase::Synchronise(bool hidden)
             } else {
                 PreviousSyncDate = CurrentSyncDate;
                 PreviousSyncTime = CurrentSyncTime;
+                // Only now does what this run read count as taken: a run
+                // killed or broken off leaves it to be read again. Should the
+                // store fail to note it, the next run reads it again.
+                call(QStringLiteral("ItemsTaken"), {itemType()});
             }
         }
     }
@@ -206,8 +211,16 @@ void RecordSyncBase::removeDeletedItems(const QString& rowType,
             SetStatus(2, QStringLiteral("Deleting ") + row.OUTLOOKENTRYID.trimmed());
         const int failed = failures();
         const int found = locate(row);
-        if (failures() != failed)
-            continue; // the server did not answer: the row waits
+        if (failures() != failed) {
+            // The row waits. An item the server answered about and would
+            // not serve holds back nothing else: the stamp keeps no deletion.
+            if (const int error = GetLastErrorNumber(); error >= 500 && error < 600) {
+                failureMadeGood();
+                noteNotSent(row.OUTLOOKENTRYID.trimmed() + QStringLiteral(" (deleted in Zarn)"),
+                            GetLastErrorDescription());
+            }
+            continue;
+        }
         if (found == 0) {
             if (describe)
                 SetStatus(2, QStringLiteral("Deleting ") + describe());
@@ -381,12 +394,16 @@ void RecordSyncBase::tellShortened()
 
 void RecordSyncBase::tellRefused()
 {
-    QStringList lines, unanswered;
+    QStringList lines, unanswered, unsent;
     for (const Refused& r : refused())
-        (r.answered ? lines : unanswered) << QStringLiteral("%1: %2").arg(r.item, r.why);
+        (!r.sent ? unsent : r.answered ? lines : unanswered) << QStringLiteral("%1: %2").arg(r.item, r.why);
     tellLines(QStringLiteral("The server refused these changes. Zarn keeps them and sends them again at the next "
                              "synchronisation:"),
               lines, Icon::Exclamation);
+    tellLines(QStringLiteral("These changes made in Zarn were not sent, as Zarn could not read their %1s from the "
+                             "server. Zarn keeps them and sends them at a later synchronisation:")
+                  .arg(itemType().toLower()),
+              unsent, Icon::Exclamation);
     // Such a change may have arrived: the next run finds it done, or sends it again.
     tellLines(QStringLiteral("The server's answer to these changes was lost, so whether it took them is not known. "
                              "Zarn keeps them, and the next synchronisation sends again each one the server did "
@@ -398,9 +415,12 @@ bool RecordSyncBase::tellUnreadable()
 {
     QStringList lines;
     for (const Unreadable& u : unreadable()) {
-        const QString subject = u.subject.simplified();
-        lines << QStringLiteral("%1: %2").arg(subject.isEmpty() ? u.entryId
-                                                                : subject + QStringLiteral(" (%1)").arg(u.entryId),
+        // The record's name where one is linked to it, else the item's subject as last read.
+        QString name = linkedName(u.entryId).simplified();
+        if (name.isEmpty())
+            name = u.subject.simplified();
+        lines << QStringLiteral("%1: %2").arg(name.isEmpty() ? u.entryId
+                                                             : name + QStringLiteral(" (%1)").arg(u.entryId),
                                               u.why);
     }
     tellLines(QStringLiteral("Zarn could not read these %1s from the server. It left each as it is, here and on "
@@ -461,6 +481,14 @@ void RecordSyncBase::tellNotCreated(const QString& description)
                 QStringLiteral("ZARN was unable to create the ") + kind + QStringLiteral(" for ") + description
                     + QStringLiteral("||") + GetLastErrorDescription(),
                 Icon::Exclamation);
+}
+
+void RecordSyncBase::tellNewNotSaved(const QString& description)
+{
+    if (answerLost())
+        noteRefused(description);
+    else
+        tellNotCreated(description);
 }
 
 void RecordSyncBase::fileFailed(const Status& s)

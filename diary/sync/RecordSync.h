@@ -92,6 +92,8 @@ protected:
     // Of the records linked to an item, how many are linked to one of `ids`
     // and how many there are in all.
     virtual Status countLinked(const QStringList& ids, int64_t& among, int64_t& all) = 0;
+    // What the run calls the record linked to the item at `entryId`; empty for none.
+    virtual QString linkedName(const QString&) { return {}; }
     // Whether the current item changed on the store since its record and
     // it last agreed on this station (judged by its version, so a record
     // held back by one run still meets the change at the next): a save now
@@ -139,6 +141,9 @@ protected:
 
     // The messages of a store that would not make or save an item.
     void tellNotCreated(const QString& description);
+    // A new item's save that failed: one whose answer was lost is told with
+    // the run's other lost answers (the server may hold it), else as above.
+    void tellNewNotSaved(const QString& description);
     // Makes the item at the address chosen for it, current and not saved;
     // false after telling why not.
     bool createAt(const QString& entryId, const QString& description);
@@ -262,6 +267,51 @@ protected:
             return 5;
         failureMadeGood();
         return 0;
+    }
+    // Keeps a change made in Zarn to `rec` that the run does not send, as
+    // its item could not be read (`why`): named as not sent, and `rec`
+    // stamped just after the run's start in its fields `date` and `time`,
+    // so that the next run, on any station, sends it while the stamp moves
+    // on. A record written meanwhile keeps its own, later stamp.
+    template <class Record, class ReadAgain>
+    void keepUnsent(const Record& rec, int32_t Record::*date, int32_t Record::*time, ReadAgain readAgain,
+                    const QString& description, const QString& why)
+    {
+        noteNotSent(description, why);
+        restampUnsent(rec, date, time, readAgain);
+    }
+    // After a save of `rec` that failed (noted by sendValues): one not made
+    // as its item could not be read again is kept as above, and holds back
+    // nothing else.
+    template <class Record, class ReadAgain>
+    void keepIfNotSent(const Record& rec, int32_t Record::*date, int32_t Record::*time, ReadAgain readAgain)
+    {
+        if (refused().empty() || refused().back().sent)
+            return;
+        failureMadeGood();
+        restampUnsent(rec, date, time, readAgain);
+    }
+    template <class Record, class ReadAgain>
+    void restampUnsent(const Record& rec, int32_t Record::*date, int32_t Record::*time, ReadAgain readAgain)
+    {
+        WriteTransaction tx(context());
+        Status s = tx.status();
+        std::optional<Record> now;
+        if (s)
+            s = readAgain(now);
+        if (s && now && (*now).*date == rec.*date && (*now).*time == rec.*time) {
+            StampsSuppressed quiet(context());
+            const bool lastHundredth = CurrentSyncTime >= 8640000;
+            (*now).*date = lastHundredth ? CurrentSyncDate + 1 : CurrentSyncDate;
+            (*now).*time = lastHundredth ? 1 : CurrentSyncTime + 1;
+            s = context().file<Record>().update(*now);
+        }
+        if (s)
+            s = tx.commit();
+        if (!s) {
+            tx.rollback();
+            report(s);
+        }
     }
     // The run's start stamped into a record's fields `date` and `time`.
     template <class Record>
@@ -436,6 +486,12 @@ protected:
                 agreed(mark, stamp) || !changedHere(r.*m_fields.modifiedDate, r.*m_fields.modifiedTime);
             if (held && !forced())
                 continue;
+            if (const Unreadable* u = unreadableAt(id)) {
+                if (!held)
+                    keepUnsent(r, m_fields.modifiedDate, m_fields.modifiedTime,
+                               readAgain<R>(m_fields.order, r.*m_fields.code), RecordDescription(r), u->why);
+                continue;
+            }
             SetStatus(2, QStringLiteral("Updating ") + RecordDescription(r));
             const int failed = failures();
             const int found = GetItem(id);
@@ -459,10 +515,12 @@ protected:
             if (step != Update::Send) {
                 if (saveNewItem(r, m_fields.modifiedDate, m_fields.modifiedTime, again, setValues, RecordDescription(r))
                     != 0) {
-                    tellNotCreated(RecordDescription(r));
+                    tellNewNotSaved(RecordDescription(r));
                     continue; // the record keeps its link and its item is made there next run
                 }
-            } else if (sendValues(RecordDescription(r), setValues) != 0) {
+            } else if (const int sent = sendValues(RecordDescription(r), setValues); sent != 0) {
+                if (sent > 0)
+                    keepIfNotSent(r, m_fields.modifiedDate, m_fields.modifiedTime, again);
                 continue; // the record keeps its stamp and is sent again next run
             }
             r.*m_fields.entryId = GetProperty(QStringLiteral("EntryID"));
@@ -526,7 +584,7 @@ protected:
                     },
                     RecordDescription(r))
                 != 0) {
-                tellNotCreated(RecordDescription(r));
+                tellNewNotSaved(RecordDescription(r));
                 continue;
             }
             r.*m_fields.entryId = GetProperty(QStringLiteral("EntryID"));
@@ -626,6 +684,12 @@ private:
         else
             SetItemStamp(id, runStampText()); // the record holds the item's values as of this run
         return s;
+    }
+
+    QString linkedName(const QString& entryId) override
+    {
+        std::optional<R> found;
+        return LocateRecordByEntryId(entryId, found) && found ? RecordDescription(*found) : QString();
     }
 
     Status countLinked(const QStringList& ids, int64_t& among, int64_t& all) override

@@ -218,6 +218,16 @@ QString refusal(const HttpReply& r, const QByteArray& method, const QString& wha
     throw Failure{int32_t(r.status), refusal(r, method, what).toStdString()};
 }
 
+// An item could not be read again before a write on it (the server refused
+// the GET, or its answer never came): the write was not made.
+[[noreturn]] void notReadAgain(const HttpReply& r, const QString& href)
+{
+    if (r.status == 0)
+        throw Failure{kErrorNotReadAgain,
+                      QStringLiteral("The server's answer to GET %1 never came (%2).").arg(href, r.error).toStdString()};
+    throw Failure{kErrorNotReadAgain, refusal(r, "GET", href).toStdString()};
+}
+
 const QList<QByteArray> kXml = {"Content-Type: application/xml; charset=utf-8"};
 
 QList<QByteArray> xmlDepth(const char* depth)
@@ -655,6 +665,12 @@ void DavStore::remember(const QString& collection, const Item& item, bool ours)
         throw Failure{kErrorOfficeCall, m_mirror.lastError().toStdString()};
 }
 
+void DavStore::itemsTaken(Kind kind)
+{
+    if (!m_mirror.taken(collectionHref(kind), m_sessionStart))
+        throw Failure{kErrorOfficeCall, m_mirror.lastError().toStdString()};
+}
+
 QStringList DavStore::list(Kind kind, std::optional<qint64> changedAfter)
 {
     return m_mirror.list(collectionHref(kind), changedAfter, m_sessionStart);
@@ -762,8 +778,13 @@ std::unique_ptr<Item> DavStore::find(Kind kind, const QString& entryId, bool* fr
 
 void DavStore::reread(Item& item)
 {
-    QByteArray etag;
-    const QByteArray data = getOrThrow(item.href(), &etag);
+    const HttpReply r = m_http.request("GET", url(item.href()));
+    if (r.status == 404)
+        fail(r, "GET", item.href());
+    if (!r.ok())
+        notReadAgain(r, item.href());
+    const QByteArray& etag = r.etag;
+    const QByteArray& data = r.body;
     if (etag == item.etag())
         return;
     item.rebase(etag, data);
@@ -914,19 +935,28 @@ void DavStore::save(Item& item)
             remember(collectionHref(item.kind()), item, true);
             return;
         }
+        // Refused: nothing arrived. Only a save with no answer stays noted.
+        const auto refused = [&] {
+            if (mark && !mark->reserved && !item.isNew()) {
+                mark->data.clear();
+                mark->over.clear();
+                if (!m_mirror.setMark(item.href(), *mark))
+                    throw Failure{kErrorOfficeCall, m_mirror.lastError().toStdString()};
+            }
+        };
         if (r.status == 412 && attempt == 0 && !item.isNew()) {
-            QByteArray etag;
-            const QByteArray fresh = getOrThrow(item.href(), &etag);
-            item.rebase(etag, fresh);
+            const HttpReply now = m_http.request("GET", url(item.href()));
+            if (!now.ok()) {
+                refused();
+                if (now.status == 404)
+                    fail(now, "GET", item.href());
+                notReadAgain(now, item.href());
+            }
+            item.rebase(now.etag, now.body);
             continue;
         }
-        // Refused: nothing arrived. Only a save with no answer stays noted.
-        if (r.status != 0 && mark && !mark->reserved && !item.isNew()) {
-            mark->data.clear();
-            mark->over.clear();
-            if (!m_mirror.setMark(item.href(), *mark))
-                throw Failure{kErrorOfficeCall, m_mirror.lastError().toStdString()};
-        }
+        if (r.status != 0)
+            refused();
         fail(r, "PUT", item.href());
     }
 }
@@ -958,7 +988,7 @@ void DavStore::remove(Item& item)
                 return;
             }
             if (!now.ok())
-                fail(now, "GET", item.href());
+                notReadAgain(now, item.href());
             item.rebase(now.etag, now.body);
             continue;
         }

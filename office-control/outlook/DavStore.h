@@ -31,8 +31,10 @@
 // control again) refreshes each collection once for its two lists, the items
 // and the removed ones: what changes on the server after that refresh has a
 // later first-seen time in the mirror at the next session's refresh, so the
-// next run sees it. A run's updates, made between its two lists, take their
-// items from that refresh's mirror rather than reading each again. Saves and
+// next run sees it; what a session's refresh brought counts as seen by the
+// next runs only once its caller says it took it (itemsTaken). A run's
+// updates, made between its two lists, take their items from that refresh's
+// mirror rather than reading each again. Saves and
 // deletions are conditional on the ETag the control holds (the mirror's, for
 // an item it took from there); when the server refuses one because the item
 // changed, the control reads it again, makes its writes again and tries once
@@ -46,6 +48,9 @@ constexpr int32_t kErrorAddressTaken = 1409;
 // The control's error when a request went out and its answer never came:
 // whether the server acted on it is not known.
 constexpr int32_t kErrorNoAnswer = 1408;
+// The control's error when an item the control holds could not be read
+// again from the server before a write on it: the write was not made.
+constexpr int32_t kErrorNotReadAgain = 1410;
 
 struct DavAccount {
     QString address; // the server's address, e.g. https://dav.example.org/
@@ -84,6 +89,11 @@ public:
     // session has served the removed items and not yet the items, so the
     // mirror is as fresh as the run's own view of the server.
     bool betweenLists(Kind kind) const { return m_served.value(int(kind), 0) == 2; }
+    // The caller took what this session's lists of the kind gave: the
+    // session's refresh counts as taken by a run starting at the caller's
+    // time given to them. Without this (a run killed or broken off) the next
+    // lists give those changes again.
+    void itemsTaken(Kind kind);
     // The kind's hrefs sorted by its key; changed after a time, when given.
     QStringList list(Kind kind, std::optional<qint64> changedAfter);
     QStringList removed(Kind kind, std::optional<qint64> after);
@@ -117,7 +127,7 @@ public:
     // the mirror, without a request (*fromMirror true); else as fetch reads it.
     std::unique_ptr<Item> find(Kind kind, const QString& href, bool* fromMirror);
     // Reads the item again; the writes made on it are made again on a newer
-    // copy. Throws when it is gone.
+    // copy. Throws when it is gone, and kErrorNotReadAgain when it cannot be read.
     void reread(Item& item);
     // A new item of the kind, at `entryId` (an address of the kind's
     // collection named before its first save) or at one made up now.

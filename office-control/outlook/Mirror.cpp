@@ -165,7 +165,7 @@ bool Mirror::open(const QString& path, QString* error)
                     && exec("CREATE TABLE IF NOT EXISTS refresh(collection TEXT NOT NULL, at INTEGER NOT NULL)")
                     && exec("CREATE TABLE IF NOT EXISTS mark(href TEXT PRIMARY KEY, uid TEXT NOT NULL,"
                             " stamp TEXT NOT NULL, reserved INTEGER NOT NULL, data BLOB NOT NULL)")
-                    && addBase() && addAgreement();
+                    && addBase() && addAgreement() && addTaken();
     if (!ok && error)
         *error = lastError();
     return ok;
@@ -193,6 +193,13 @@ bool Mirror::addAgreement()
             return false;
     }
     return true;
+}
+
+bool Mirror::addTaken()
+{
+    // The refreshes an older mirror keeps count as taken, as they did then.
+    Query q(m_db, "SELECT 1 FROM pragma_table_info('refresh') WHERE name='taken'");
+    return q.step() || exec("ALTER TABLE refresh ADD COLUMN taken INTEGER NOT NULL DEFAULT 1");
 }
 
 bool Mirror::exec(const char* sql)
@@ -322,9 +329,15 @@ bool Mirror::refreshed(const QString& collection)
     // A run's stamp older than two months reads everything since it anyway.
     const qint64 at = now();
     Query old(m_db, "DELETE FROM refresh WHERE collection=?1 AND at<?2");
-    Query q(m_db, "INSERT INTO refresh(collection, at) VALUES(?1, ?2)");
+    Query q(m_db, "INSERT INTO refresh(collection, at, taken) VALUES(?1, ?2, 0)");
     return old.bind(1, collection).bind(2, at - qint64(60) * 24 * 3600 * 1000).run()
            && q.bind(1, collection).bind(2, at).run();
+}
+
+bool Mirror::taken(const QString& collection, qint64 since)
+{
+    Query q(m_db, "UPDATE refresh SET taken=1 WHERE collection=?1 AND at>=?2");
+    return q.bind(1, collection).bind(2, since).run();
 }
 
 std::optional<Mirror::Mark> Mirror::mark(const QString& href)
@@ -365,7 +378,8 @@ bool Mirror::dropMark(const QString& href)
 
 namespace {
 // The moment from which changes count for a list after `after`.
-const char* const kBound = "COALESCE((SELECT MIN(at) FROM refresh WHERE collection=?1 AND at>=?2 AND at<?3), ?2)";
+const char* const kBound =
+    "COALESCE((SELECT MIN(at) FROM refresh WHERE collection=?1 AND at>=?2 AND at<?3 AND taken=1), ?2)";
 } // namespace
 
 QStringList Mirror::list(const QString& collection, std::optional<qint64> after, qint64 session)

@@ -58,11 +58,15 @@ public:
     bool remove(const QString& href, bool ours);
     // The collection was brought up to date from the server now.
     bool refreshed(const QString& collection);
+    // The caller took what the collection's refreshes since `since` brought:
+    // only such a refresh counts in the lists' bound below.
+    bool taken(const QString& collection, qint64 since);
     // Items of a collection sorted by their key, optionally only those whose
     // ETag appeared after `after` and was not written by the control. What the
     // first refresh at or after `after` (and before the current session began
-    // at `session`) brought counts as before it: a run starting at `after`
-    // took that.
+    // at `session`) whose items were taken brought counts as before it: a run
+    // starting at `after` took that. A refresh of a run that never finished
+    // (killed, or broken off) counts for nothing.
     QStringList list(const QString& collection, std::optional<qint64> after, qint64 session);
     // Tombstones of a collection (not the control's own removals), optionally
     // after a time, counted as in list.
@@ -95,6 +99,7 @@ private:
     std::optional<Row> walkedRow(const QString& href);
     bool addBase();      // to a mirror made before the column
     bool addAgreement(); // to a mirror whose marks were made before theirs
+    bool addTaken();     // to a mirror whose refreshes were all taken as done
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_itemQuery = nullptr;
     sqlite3_stmt* m_putQuery = nullptr;

@@ -160,7 +160,8 @@ bool readsItem(std::string_view name, const Args& args)
                                         "SetNoteProperty", "GetLastErrorNumber", "GetLastErrorDescription",
                                         "NewEmail",        "ChangedSince",       "AddEmailAttachment",
                                         "GetMirroredRule", "ReserveItem",        "ReservedItem",
-                                        "ItemStamp",       "SetItemStamp",       "UnreadableItem"};
+                                        "ItemStamp",       "SetItemStamp",       "UnreadableItem",
+                                        "ItemsTaken"};
     for (const char* b : blind)
         if (name == b)
             return false;
@@ -280,6 +281,11 @@ std::vector<Member> outlookMembers()
         // not be read; empty past the last. One at a time, as no separator
         // is safe in a subject.
         {"UnreadableItem", kBase + 44, S, {kind, p("Index", I), p("Property", S)}, silent},
+        // The caller took every item the lists of the kind gave since
+        // StartOutlook, and its run is complete: what those lists read from
+        // the server counts as taken by a run starting at their Condition.
+        // Lists after a run that never got here give those changes again.
+        {"ItemsTaken", kBase + 45, B, {kind}, silent},
     };
 }
 
@@ -486,6 +492,11 @@ Answer OutlookControl::dispatch(std::string_view name, const Args& args)
     if (name == "UnreadableItem") {
         needStore(*kind);
         return Answer::string(utf8Text(unreadableItem(*kind, args[1].number, text(2))));
+    }
+    if (name == "ItemsTaken") {
+        needStore(*kind);
+        m_store.itemsTaken(*kind);
+        return boolean(true);
     }
     if (name == "CreateItem") {
         if (*kind == Kind::Email)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
 #include <tuple>
 
@@ -1480,6 +1481,174 @@ TEST_F(RecordSyncFixture, TheToolboxSynchronisesContactsAndTasksOnTheWorker)
     EXPECT_EQ(otherGet("Task", taskId, "Body"), QStringLiteral("Brief counsel on quantum"));
 
     setPracticeSession({});
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Beside an item no station can read: another program's item whose text
+// breaks the multiget, the server answering 500 to its GET.
+
+namespace {
+
+// While it stays unreadable, the phone renames another item twice, station
+// B taking the first name and station A the second: the phone's last name
+// reaches both and stays on the server, nothing is sent back and no record
+// is written again. Once readable, the item is taken once.
+TYPED_TEST(TwoWay, AnUnreadableItemHoldsBackNothingButItself)
+{
+    // A fault ends the test's run rather than asking again and again.
+    prompts().answerUnexpected(QStringLiteral("initiate Outlook"), Button::No);
+    using R = typename TestFixture::R;
+    const bool contact = std::is_same_v<TypeParam, ContactKind>;
+    zarn::test::ForeignDav dav{TestFixture::server->url(), zarn::test::kSyncUser, zarn::test::kSyncPassword};
+    zarn::test::CuttingProxy proxy(TestFixture::server->port());
+    this->repoint(*this->program, proxy.url(), QStringLiteral("mirror-proxy"));
+    const std::unique_ptr<Object> storeB = this->station(proxy.url(), QStringLiteral("mirror-b"));
+    std::atomic<int> writes{0};
+    std::atomic<bool> unreadable{true};
+    proxy.setRule([&](const zarn::test::CuttingProxy::Request& r) {
+        if (r.put() || r.method == "DELETE")
+            ++writes;
+        return unreadable && r.method == "GET" && r.path.contains("/unreadable.")
+                   ? zarn::test::CuttingProxy::Spoil::ServerError
+                   : zarn::test::CuttingProxy::Spoil::None;
+    });
+    const auto runA = [&] {
+        prompts().clear();
+        EXPECT_EQ(this->run(), 0);
+        return prompts().shown();
+    };
+    const auto runB = [&] {
+        ThreadContext stationB(this->file.path());
+        prompts().clear();
+        typename TestFixture::Sync sync(stationB, *storeB);
+        EXPECT_TRUE(sync.Init());
+        EXPECT_EQ(sync.Synchronise(true), 0);
+        return prompts().shown();
+    };
+    const auto stamps = [&] {
+        std::vector<std::pair<int32_t, int32_t>> out;
+        for (const R& r : this->records())
+            out.emplace_back(r.ModifiedDate, r.ModifiedTime);
+        return out;
+    };
+
+    ASSERT_EQ(this->run(), 0); // the first run's question, before the case
+    const auto one = this->add(QStringLiteral("Ada Brennan"));
+    ASSERT_EQ(this->run(), 0);
+    EXPECT_TRUE(runB().isEmpty()) << prompts().shown().join('\n').toStdString();
+    const QString id = this->record(one).OutlookEntryId;
+    const QString href =
+        contact ? QStringLiteral("/ann/contact/unreadable.vcf") : QStringLiteral("/ann/task/unreadable.ics");
+    const QByteArray item =
+        contact
+            ? QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:unreadable\r\nFN:Kept Elsewhere\r\nN:Elsewhere;Kept;;;\r\n"
+                         "NOTE:line one\x0bline two\r\nEND:VCARD\r\n")
+            : QByteArray(
+                "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Elsewhere//EN\r\nBEGIN:VTODO\r\nUID:unreadable\r\n"
+                "DTSTAMP:20260101T000000Z\r\nSUMMARY:Kept elsewhere\r\nDESCRIPTION:line one\x0bline two\r\n"
+                "END:VTODO\r\nEND:VCALENDAR\r\n");
+    ASSERT_EQ(dav.request("PUT", href, item, contact ? "Content-Type: text/vcard" : "Content-Type: text/calendar")
+                  / 100,
+              2);
+    const auto before = this->records().size();
+    // Each run names the item alone.
+    const auto namedAlone = [&](const QStringList& shown) {
+        EXPECT_EQ(shown.size(), 1) << shown.join('\n').toStdString();
+        EXPECT_EQ(shown.filter(href + QStringLiteral(": The server answered 500 to GET")).size(), 1)
+            << shown.join('\n').toStdString();
+    };
+    namedAlone(runA());
+    namedAlone(runB());
+
+    this->otherSet(this->kind, id, {{this->textName, QStringLiteral("Phone v1")}});
+    namedAlone(runB());
+    EXPECT_EQ(this->textOf(this->record(one)), QStringLiteral("Phone v1"));
+    this->otherSet(this->kind, id, {{this->textName, QStringLiteral("Phone v2")}});
+    writes = 0;
+    {
+        SCOPED_TRACE("station A");
+        namedAlone(runA());
+    }
+    EXPECT_EQ(this->textOf(this->record(one)), QStringLiteral("Phone v2"));
+    const auto afterA = stamps();
+    {
+        SCOPED_TRACE("station B");
+        namedAlone(runB());
+    }
+    EXPECT_EQ(writes.load(), 0);
+    EXPECT_EQ(stamps(), afterA);
+    EXPECT_EQ(dav.request("GET", id), 200);
+    EXPECT_TRUE(dav.body.contains("Phone v2")) << dav.body.toStdString();
+
+    unreadable = false;
+    EXPECT_TRUE(runA().isEmpty()) << prompts().shown().join('\n').toStdString();
+    EXPECT_EQ(this->records().size(), before + 1);
+    EXPECT_TRUE(runB().isEmpty()) << prompts().shown().join('\n').toStdString();
+    EXPECT_EQ(this->records().size(), before + 1);
+    EXPECT_EQ(writes.load(), 0);
+}
+
+// A change made here to a contact or task another program saved again in a
+// form no station can read is told as not sent, named by its record, and
+// holds back nothing else: the run's stamp moves on. Once the item can be
+// read, the change is sent.
+TYPED_TEST(TwoWay, AChangeToAnUnreadableItemIsToldAsNotSentAndSentOnceItCanBeRead)
+{
+    // A fault ends the test's run rather than asking again and again.
+    prompts().answerUnexpected(QStringLiteral("initiate Outlook"), Button::No);
+    const bool contact = std::is_same_v<TypeParam, ContactKind>;
+    zarn::test::ForeignDav dav{TestFixture::server->url(), zarn::test::kSyncUser, zarn::test::kSyncPassword};
+    zarn::test::CuttingProxy proxy(TestFixture::server->port());
+    this->repoint(*this->program, proxy.url(), QStringLiteral("mirror-proxy"));
+    std::atomic<bool> unreadable{false};
+    ASSERT_EQ(this->run(), 0); // the first run's question, before the case
+    const auto one = this->add(QStringLiteral("Ada Brennan"));
+    ASSERT_EQ(this->run(), 0);
+    const QString id = this->record(one).OutlookEntryId;
+    // Another program saves it again with a vertical tab, and the server will not serve it.
+    ASSERT_EQ(dav.request("GET", id), 200);
+    QByteArray item = dav.body;
+    item.insert(item.indexOf(contact ? "END:VCARD" : "END:VTODO"),
+                contact ? "NOTE:line one\x0bline two\r\n" : "COMMENT:line one\x0bline two\r\n");
+    ASSERT_EQ(dav.request("PUT", id, item, contact ? "Content-Type: text/vcard" : "Content-Type: text/calendar") / 100,
+              2);
+    const QByteArray path = id.toUtf8();
+    proxy.setRule([&](const zarn::test::CuttingProxy::Request& r) {
+        return unreadable && r.method == "GET" && r.path.endsWith(path) ? zarn::test::CuttingProxy::Spoil::ServerError
+                                                                        : zarn::test::CuttingProxy::Spoil::None;
+    });
+    unreadable = true;
+    this->change(one, QStringLiteral("Ada Brennan-Fane"));
+    const std::optional<ChangeStamp> stamp = GetTableLastChanged(this->ctx, this->kind + QStringLiteral(" Sync"));
+
+    prompts().clear();
+    ASSERT_EQ(this->run(), 0);
+    const QStringList shown = prompts().shown();
+    EXPECT_TRUE(shown.filter(QStringLiteral("refused")).isEmpty()) << shown.join('\n').toStdString();
+    const QStringList unsent = shown.filter(QStringLiteral("These changes made in Zarn were not sent"));
+    ASSERT_EQ(unsent.size(), 1) << shown.join('\n').toStdString();
+    EXPECT_TRUE(unsent.front().contains(QStringLiteral("Ada Brennan-Fane: The server answered 500 to GET ") + id))
+        << unsent.front().toStdString();
+    // Named by the record as it is now, not by the item as last read.
+    EXPECT_EQ(shown.filter(QStringLiteral("could not read"))
+                  .filter(QStringLiteral("Ada Brennan-Fane (%1): The server answered 500 to GET").arg(id))
+                  .size(),
+              1)
+        << shown.join('\n').toStdString();
+    EXPECT_NE(GetTableLastChanged(this->ctx, this->kind + QStringLiteral(" Sync")), stamp);
+    ASSERT_EQ(dav.request("GET", id), 200);
+    EXPECT_FALSE(dav.body.contains("Brennan-Fane"));
+
+    unreadable = false;
+    prompts().clear();
+    ASSERT_EQ(this->run(), 0);
+    EXPECT_TRUE(prompts().shown().filter(QStringLiteral("not sent")).isEmpty())
+        << prompts().shown().join('\n').toStdString();
+    ASSERT_EQ(dav.request("GET", id), 200);
+    EXPECT_TRUE(dav.body.contains("Brennan-Fane")) << dav.body.toStdString();
+    EXPECT_EQ(this->textOf(this->record(one)), QStringLiteral("Ada Brennan-Fane"));
 }
 
 } // namespace

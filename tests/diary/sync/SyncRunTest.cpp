@@ -2408,7 +2408,7 @@ TEST_F(SyncRun, AnItemAnotherProgramStoredWithAControlCharacterIsReadAloneOrName
     EXPECT_EQ(record(ids[0])->LOCATION, QStringLiteral("Phone's court"));
     EXPECT_EQ(records().size(), ids.size());
     EXPECT_TRUE(deletionRows().empty());
-    EXPECT_EQ(GetTableLastChanged(ctx, QStringLiteral("Appointment Sync")), stamp);
+    EXPECT_NE(GetTableLastChanged(ctx, QStringLiteral("Appointment Sync")), stamp); // held back: the item alone
 
     proxy.setRule({});
     phoneSets(ids[1], "Phone's room 9");
@@ -2676,6 +2676,357 @@ TEST_F(SyncRun, ATestServerNeverTakesAnotherListeningOnItsPortForItsOwn)
     EXPECT_TRUE(server->running());
     ASSERT_TRUE(own.restart()) << own.failure().toStdString();
     EXPECT_NE(own.port(), server->port());
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Runs beside an item no station can read: another program's event whose
+// text breaks the multiget, the server answering 500 to its GET.
+
+namespace {
+
+class BesideAnUnreadableItem : public SyncRun {
+protected:
+    void SetUp() override
+    {
+        SyncRun::SetUp();
+        // A fault ends the test's run rather than asking again and again.
+        prompts().answerUnexpected(QStringLiteral("initiate Outlook"), Button::No);
+        repoint(*program, proxy.url(), QStringLiteral("mirror-proxy"));
+        proxy.setRule([this](const SpoilRequest& r) {
+            if (r.put() || r.method == "DELETE")
+                ++writes;
+            QMutexLocker lock(&m_lock);
+            const bool spoilt = std::any_of(m_unreadable.begin(), m_unreadable.end(),
+                                            [&](const QByteArray& path) { return r.path.endsWith(path); });
+            return unreadable && r.method == "GET" && spoilt ? Spoil::ServerError : Spoil::None;
+        });
+    }
+
+    // What a run of station A (the test's own) or of station B showed.
+    QStringList runA()
+    {
+        prompts().clear();
+        EXPECT_EQ(run(), 0);
+        return prompts().shown();
+    }
+    QStringList runB()
+    {
+        ThreadContext stationB(file.path());
+        prompts().clear();
+        AppointmentSyncClass sync(stationB, *storeB, 1);
+        EXPECT_TRUE(sync.Init());
+        EXPECT_EQ(sync.Synchronise(true), 0);
+        return prompts().shown();
+    }
+    // Puts the unreadable event on the server: its entry id.
+    QString putUnreadable()
+    {
+        return foreignEvent(dav, "unreadable", "20260805T090000",
+                            "SUMMARY:Kept elsewhere\r\nDESCRIPTION:line one\x0bline two\r\n");
+    }
+    // Another program saves the item at `id` again, unreadable.
+    void spoil(const QString& id)
+    {
+        QByteArray ics = raw(id);
+        ics.insert(ics.indexOf("END:VEVENT"), "DESCRIPTION:line one\x0bline two\r\n");
+        ASSERT_EQ(dav.request("PUT", id, ics, "Content-Type: text/calendar") / 100, 2);
+        refuseGet(id);
+    }
+    // The server answers 500 to the GET of the item at `id`.
+    void refuseGet(const QString& id)
+    {
+        QMutexLocker lock(&m_lock);
+        m_unreadable << id.toUtf8();
+    }
+    // The server's own bytes of an item, as its other clients read them.
+    QByteArray raw(const QString& id)
+    {
+        EXPECT_EQ(dav.request("GET", id), 200);
+        return dav.body;
+    }
+    // The phone sets an appointment's Location.
+    void phoneSets(const QString& id, const char* place)
+    {
+        ASSERT_EQ(call(*other, "GetItem", {"Appointment", id}), "-1");
+        call(*other, "SetAppointmentProperty", {"Location", QString::fromLatin1(place)});
+        ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
+    }
+    // The records' modified stamps, by number.
+    std::map<int32_t, std::pair<int32_t, int32_t>> stamps()
+    {
+        std::map<int32_t, std::pair<int32_t, int32_t>> out;
+        for (const Appointment& a : records())
+            out[a.AppointmentId] = {a.DateModified, a.TimeModified};
+        return out;
+    }
+
+    zarn::test::ForeignDav dav{server->url(), zarn::test::kSyncUser, zarn::test::kSyncPassword};
+    CuttingProxy proxy{server->port()};
+    std::unique_ptr<Object> storeB = station(proxy.url(), QStringLiteral("mirror-b"));
+    std::atomic<int> writes{0};
+    std::atomic<bool> unreadable{true};
+
+private:
+    QMutex m_lock;
+    QList<QByteArray> m_unreadable{"/unreadable.ics"}; // the paths answered 500
+};
+
+// While the event stays unreadable, the phone changes another appointment
+// twice, station B taking the first change and station A the second: the
+// phone's last value reaches both and stays on the server, nothing is sent
+// back and no record is written again. Once readable, the event is taken.
+TEST_F(BesideAnUnreadableItem, ThePhonesLastChangeReachesEveryStationAndNothingIsSentBack)
+{
+    ASSERT_EQ(run(), 0); // the first run's question, before the case
+    const Appointment one = add("V one", fromYmd(2026, 8, 3), fromHms(9, 0));
+    add("V two", fromYmd(2026, 8, 4), fromHms(9, 0));
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(runB().isEmpty());
+    const QString id = record(one.AppointmentId)->OutlookEntryId;
+    const QString href = putUnreadable();
+    // Each run names the event alone.
+    const auto namedAlone = [&](const QStringList& shown) {
+        EXPECT_EQ(shown.size(), 1) << shown.join('\n').toStdString();
+        EXPECT_EQ(shown.filter(href + QStringLiteral(": The server answered 500 to GET")).size(), 1)
+            << shown.join('\n').toStdString();
+    };
+    namedAlone(runA());
+    namedAlone(runB());
+
+    phoneSets(id, "Phone v1");
+    namedAlone(runB());
+    EXPECT_EQ(record(one.AppointmentId)->LOCATION, QStringLiteral("Phone v1"));
+    phoneSets(id, "Phone v2");
+    writes = 0;
+    {
+        SCOPED_TRACE("station A");
+        namedAlone(runA());
+    }
+    EXPECT_EQ(record(one.AppointmentId)->LOCATION, QStringLiteral("Phone v2"));
+    const auto afterA = stamps();
+    {
+        SCOPED_TRACE("station B");
+        namedAlone(runB());
+    }
+    EXPECT_EQ(writes.load(), 0);
+    EXPECT_EQ(stamps(), afterA);
+    EXPECT_TRUE(raw(id).contains("LOCATION:Phone v2")) << raw(id).toStdString();
+
+    unreadable = false;
+    EXPECT_TRUE(runA().isEmpty()) << prompts().shown().join('\n').toStdString();
+    ASSERT_EQ(records().size(), 3u);
+    EXPECT_EQ(records().back().SUBJECT, QStringLiteral("Kept elsewhere"));
+    EXPECT_TRUE(runB().isEmpty()) << prompts().shown().join('\n').toStdString();
+    EXPECT_EQ(records().size(), 3u);
+    EXPECT_EQ(writes.load(), 0);
+    expectOneToOne();
+}
+
+} // namespace
+
+namespace {
+
+// A change made here to an appointment another program saved again in a
+// form no station can read, and the deletion of another such, are told as
+// not sent, apart from what the server refused, and sent once the items can
+// be read. Meanwhile they hold back nothing else: the phone's changes reach
+// every station and nothing is sent back. Each station names such an item by
+// its record, one whose store never read the item too.
+TEST_F(BesideAnUnreadableItem, ChangesToUnreadableItemsAreToldAsNotSentAndSentOnceTheyCanBeRead)
+{
+    ASSERT_EQ(run(), 0); // the first run's question, before the case
+    const Appointment hearing = add("Hearing", fromYmd(2026, 8, 3), fromHms(9, 0));
+    const Appointment struck = add("Struck out", fromYmd(2026, 8, 4), fromHms(9, 0));
+    const Appointment neighbour = add("Neighbour", fromYmd(2026, 8, 5), fromHms(9, 0));
+    ASSERT_EQ(run(), 0);
+    const QString id = record(hearing.AppointmentId)->OutlookEntryId;
+    const QString struckId = record(struck.AppointmentId)->OutlookEntryId;
+    const QString neighbourId = record(neighbour.AppointmentId)->OutlookEntryId;
+    spoil(id);
+    spoil(struckId);
+    Appointment changed = *record(hearing.AppointmentId);
+    changed.LOCATION = QStringLiteral("Court 5");
+    ASSERT_TRUE(ctx.file<Appointment>().update(changed).isOk());
+    ASSERT_TRUE(ctx.relate<Appointment>().remove(*record(struck.AppointmentId)).isOk());
+    const std::optional<ChangeStamp> stamp = GetTableLastChanged(ctx, QStringLiteral("Appointment Sync"));
+
+    const QString named = QStringLiteral("|Hearing (%1): The server answered 500 to GET").arg(id);
+    const auto toldNotSent = [&](const QStringList& shown) {
+        EXPECT_TRUE(shown.filter(QStringLiteral("refused")).isEmpty()) << shown.join('\n').toStdString();
+        EXPECT_TRUE(shown.filter(QStringLiteral("changed both")).isEmpty()) << shown.join('\n').toStdString();
+        const QStringList unsent = shown.filter(QStringLiteral("These changes made in Zarn were not sent"));
+        ASSERT_EQ(unsent.size(), 1) << shown.join('\n').toStdString();
+        EXPECT_TRUE(unsent.front().contains(QStringLiteral("|Hearing: The server answered 500 to GET ") + id))
+            << unsent.front().toStdString();
+        EXPECT_TRUE(unsent.front().contains(struckId + QStringLiteral(" (deleted in Zarn): The server answered 500")))
+            << unsent.front().toStdString();
+        EXPECT_EQ(shown.filter(QStringLiteral("could not read")).filter(named).size(), 1)
+            << shown.join('\n').toStdString();
+    };
+    {
+        SCOPED_TRACE("station A");
+        toldNotSent(runA());
+    }
+    EXPECT_NE(GetTableLastChanged(ctx, QStringLiteral("Appointment Sync")), stamp);
+    EXPECT_FALSE(raw(id).contains("Court 5"));
+
+    // A station whose store never read the items tells the same; the phone's
+    // change reaches it.
+    phoneSets(neighbourId, "Phone v1");
+    {
+        SCOPED_TRACE("station C");
+        ThreadContext stationC(file.path());
+        const std::unique_ptr<Object> storeC = station(proxy.url(), QStringLiteral("mirror-c"));
+        prompts().clear();
+        AppointmentSyncClass sync(stationC, *storeC, 1);
+        ASSERT_TRUE(sync.Init());
+        ASSERT_EQ(sync.Synchronise(true), 0);
+        toldNotSent(prompts().shown());
+    }
+    EXPECT_EQ(record(neighbour.AppointmentId)->LOCATION, QStringLiteral("Phone v1"));
+    phoneSets(neighbourId, "Phone v2");
+    writes = 0;
+    {
+        SCOPED_TRACE("station A again");
+        toldNotSent(runA());
+    }
+    EXPECT_EQ(writes.load(), 0);
+    EXPECT_EQ(record(neighbour.AppointmentId)->LOCATION, QStringLiteral("Phone v2"));
+    EXPECT_TRUE(raw(neighbourId).contains("LOCATION:Phone v2"));
+
+    unreadable = false;
+    const QStringList later = runA();
+    EXPECT_TRUE(later.filter(QStringLiteral("not sent")).isEmpty()) << later.join('\n').toStdString();
+    EXPECT_TRUE(raw(id).contains("LOCATION:Court 5")) << raw(id).toStdString();
+    EXPECT_EQ(record(hearing.AppointmentId)->LOCATION, QStringLiteral("Court 5"));
+    EXPECT_EQ(dav.request("GET", struckId), 404);
+    EXPECT_TRUE(deletionRows().empty());
+    expectOneToOne();
+}
+
+// A change made here to an appointment whose GET the server refuses, though
+// its lists serve it, is told as not sent, never as refused, and holds back
+// nothing else; it is sent once the item can be read.
+TEST_F(BesideAnUnreadableItem, AChangeToAnAppointmentWhoseGetFailsIsToldAsNotSentAndHoldsBackNothing)
+{
+    ASSERT_EQ(run(), 0); // the first run's question, before the case
+    const Appointment hearing = add("Hearing", fromYmd(2026, 8, 3), fromHms(9, 0));
+    ASSERT_EQ(run(), 0);
+    const QString id = record(hearing.AppointmentId)->OutlookEntryId;
+    refuseGet(id);
+    Appointment changed = *record(hearing.AppointmentId);
+    changed.LOCATION = QStringLiteral("Court 5");
+    ASSERT_TRUE(ctx.file<Appointment>().update(changed).isOk());
+    const std::optional<ChangeStamp> stamp = GetTableLastChanged(ctx, QStringLiteral("Appointment Sync"));
+
+    const QStringList shown = runA();
+    EXPECT_TRUE(shown.filter(QStringLiteral("refused")).isEmpty()) << shown.join('\n').toStdString();
+    const QStringList unsent = shown.filter(QStringLiteral("These changes made in Zarn were not sent"));
+    ASSERT_EQ(unsent.size(), 1) << shown.join('\n').toStdString();
+    EXPECT_TRUE(unsent.front().contains(QStringLiteral("|Hearing: The server answered 500 to GET ") + id))
+        << unsent.front().toStdString();
+    EXPECT_NE(GetTableLastChanged(ctx, QStringLiteral("Appointment Sync")), stamp);
+    EXPECT_FALSE(raw(id).contains("Court 5"));
+
+    unreadable = false;
+    const QStringList later = runA();
+    EXPECT_TRUE(later.isEmpty()) << later.join('\n').toStdString();
+    EXPECT_TRUE(raw(id).contains("LOCATION:Court 5")) << raw(id).toStdString();
+}
+
+// A run killed after it read the event, once readable, and before it took
+// it, on a station whose last completed run came before another station's:
+// the station's next run takes the event all the same.
+TEST_F(BesideAnUnreadableItem, ARunKilledAfterReadingItLeavesItForTheNextRun)
+{
+    const QString mirror = QStringLiteral("mirror-runner");
+    const std::unique_ptr<Object> storeR = station(proxy.url(), mirror);
+    const auto runR = [&] {
+        prompts().clear();
+        AppointmentSyncClass sync(ctx, *storeR, 1);
+        EXPECT_TRUE(sync.Init());
+        EXPECT_EQ(sync.Synchronise(true), 0);
+        return prompts().shown();
+    };
+    ASSERT_EQ(run(), 0); // the first run's question, before the case
+    const Appointment hearing = add("Hearing", fromYmd(2026, 8, 3), fromHms(9, 0));
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(runR().isEmpty()) << prompts().shown().join('\n').toStdString();
+    putUnreadable();
+    EXPECT_EQ(runR().filter(QStringLiteral("could not read")).size(), 1) << prompts().shown().join('\n').toStdString();
+    // Station B's run starts on a later hundredth than the station's read of the server.
+    for (const int32_t read = clockNow(); clockNow() == read;)
+        QThread::yieldCurrentThread();
+    EXPECT_EQ(runB().filter(QStringLiteral("could not read")).size(), 1) << prompts().shown().join('\n').toStdString();
+
+    // Readable now; a change here makes the run send after reading the server.
+    unreadable = false;
+    Appointment changed = *record(hearing.AppointmentId);
+    changed.LOCATION = QStringLiteral("Court 5");
+    ASSERT_TRUE(ctx.file<Appointment>().update(changed).isOk());
+    QProcess runner;
+    std::atomic<qint64> pid{0};
+    proxy.setRule([&](const SpoilRequest& r) {
+        if (!r.put() || !pid)
+            return Spoil::None;
+        ::kill(pid_t(pid.load()), SIGKILL);
+        return Spoil::Full;
+    });
+    runner.start(QStringLiteral(ZARN_SYNC_RUNNER), {file.path(), proxy.url(), m_dir.filePath(mirror)});
+    ASSERT_TRUE(runner.waitForStarted(60000)) << runner.errorString().toStdString();
+    pid = runner.processId();
+    ASSERT_TRUE(runner.waitForFinished(120000));
+    EXPECT_EQ(runner.exitStatus(), QProcess::CrashExit) << runner.readAllStandardError().toStdString();
+    EXPECT_EQ(records().size(), 1u);
+
+    proxy.setRule({});
+    EXPECT_TRUE(runR().isEmpty()) << prompts().shown().join('\n').toStdString();
+
+    ASSERT_EQ(records().size(), 2u);
+    EXPECT_EQ(records().back().SUBJECT, QStringLiteral("Kept elsewhere"));
+    EXPECT_TRUE(raw(record(hearing.AppointmentId)->OutlookEntryId).contains("LOCATION:Court 5"));
+    expectOneToOne();
+}
+
+// A new appointment whose save reached the server but whose answer was
+// lost is told as that, not as one that could not be made; a save the
+// server refused still is.
+TEST_F(SyncRun, ANewAppointmentWhoseAnswerWasLostIsToldSoAndNotAsNotCreated)
+{
+    // A fault ends the test's run rather than asking again and again.
+    prompts().answerUnexpected(QStringLiteral("initiate Outlook"), Button::No);
+    CuttingProxy proxy(server->port());
+    repoint(*program, proxy.url(), QStringLiteral("mirror-proxy"));
+    ASSERT_EQ(run(), 0); // the first run's question, before the case
+    add("Answer lost", fromYmd(2026, 2, 9), fromHms(10, 0));
+    add("Refused", fromYmd(2026, 2, 10), fromHms(10, 0));
+    proxy.setRule([](const SpoilRequest& r) {
+        if (!r.put())
+            return Spoil::None;
+        return r.body.contains("SUMMARY:Answer lost") ? Spoil::Dropped : Spoil::Unavailable;
+    });
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    const QStringList shown = prompts().shown();
+    EXPECT_TRUE(shown.filter(QStringLiteral("create the Appointment for Answer lost")).isEmpty())
+        << shown.join('\n').toStdString();
+    const QStringList lost = shown.filter(QStringLiteral("The server's answer to these changes was lost"));
+    ASSERT_EQ(lost.size(), 1) << shown.join('\n').toStdString();
+    EXPECT_TRUE(lost.front().contains(QStringLiteral("|Answer lost: The server's answer to PUT")))
+        << lost.front().toStdString();
+    EXPECT_FALSE(lost.front().contains(QStringLiteral("Refused"))) << lost.front().toStdString();
+    EXPECT_EQ(shown.filter(QStringLiteral("Create Appointment|ZARN was unable to create the Appointment for Refused"))
+                  .size(),
+              1)
+        << shown.join('\n').toStdString();
+
+    proxy.setRule({});
+    prompts().clear();
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(prompts().messages().empty()) << prompts().shown().join('\n').toStdString();
+    expectOneToOne();
 }
 
 } // namespace
