@@ -148,8 +148,19 @@ void MatterSyncClass::SyncModified()
         SetStatus(2, (action == 2 ? QStringLiteral("Updating ") : QStringLiteral("Deleting ")) + RecordDescription(m));
         const int failed = failures();
         const int found = GetItem(m.OutlookEntryId);
-        if (failures() != failed)
-            continue; // the server did not answer: the matter is sent next run
+        if (failures() != failed) {
+            // A note the server answered about but would not serve holds
+            // back only its own matter: the change waits, named, and is sent
+            // by a later run while the stamp moves on. Without an answer the
+            // matter is sent next run.
+            if (serverError()) {
+                failureMadeGood();
+                keepUnsent(m, &Matter::ModifiedDate, &Matter::ModifiedTime,
+                           readAgain<Matter>(Matter::CodeKey, m.JobCode), RecordDescription(m),
+                           GetLastErrorDescription());
+            }
+            continue;
+        }
         if (action == 3) {
             // The link goes only once its note is gone, so a refused delete is tried again.
             if (found == 0 && DeleteItem() != 0) {

@@ -214,7 +214,7 @@ void RecordSyncBase::removeDeletedItems(const QString& rowType,
         if (failures() != failed) {
             // The row waits. An item the server answered about and would
             // not serve holds back nothing else: the stamp keeps no deletion.
-            if (const int error = GetLastErrorNumber(); error >= 500 && error < 600) {
+            if (serverError()) {
                 failureMadeGood();
                 noteNotSent(row.OUTLOOKENTRYID.trimmed() + QStringLiteral(" (deleted in Zarn)"),
                             GetLastErrorDescription());
