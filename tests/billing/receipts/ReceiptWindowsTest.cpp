@@ -49,6 +49,25 @@ protected:
         return tm->StartProcedureByName(QStringLiteral("UpdateReceipt"),
                                         {QVariant::fromValue<QObject*>(nullptr), int(request), code});
     }
+    // A firm named `name`, added through `on` (the test's own station or another).
+    static Contact addFirm(ThreadContext& on, const QString& name)
+    {
+        Contact f = on.file<Contact>().prime();
+        f.ContactType = 1;
+        f.ContactName = name;
+        EXPECT_TRUE(on.file<Contact>().insert(f));
+        return f;
+    }
+    // Another station gives matter `job` to a new firm named `name`.
+    Contact giveToNewFirm(int32_t job, const QString& name)
+    {
+        ThreadContext other;
+        const Contact firm = addFirm(other, name);
+        Matter m = matter(job);
+        m.FirmCode = firm.ContactCode;
+        EXPECT_TRUE(other.file<Matter>().update(m));
+        return firm;
+    }
 
     std::unique_ptr<AppThreadManagerClass> tm;
 };
@@ -136,8 +155,7 @@ TEST_F(ReceiptWindowsTest, ANewReceiptOfAUserDeletedElsewhereWritesNothing)
         const QStringList shown = prompts().shown();
         SCOPED_TRACE(shown.join(QLatin1Char('\n')).toStdString());
         EXPECT_EQ(shown.filter(QStringLiteral("|Clerk is no longer a user of this data file")).size(), 1);
-        EXPECT_EQ(shown.filter(QStringLiteral("|Your changes were not saved: this station is signed off.")).size(),
-                  1);
+        EXPECT_EQ(shown.filter(QStringLiteral("|Your changes were not saved: this station is signed off.")).size(), 1);
         EXPECT_TRUE(w.isVisible());
         EXPECT_EQ(w.amountField()->value(), cents(11000));
         prompts().answer(Button::Yes); // the typed receipt is given up
@@ -157,15 +175,8 @@ TEST_F(ReceiptWindowsTest, ANewReceiptOfAUserDeletedElsewhereWritesNothing)
 // receipt's credit for that firm.
 TEST_F(ReceiptWindowsTest, AFirmChangedAndDeletedMeanwhileIsShownAndTheNextSaveUsesIt)
 {
-    const auto addFirm = [](ThreadContext& on, const char* name) {
-        Contact f = on.file<Contact>().prime();
-        f.ContactType = 1;
-        f.ContactName = QString::fromLatin1(name);
-        EXPECT_TRUE(on.file<Contact>().insert(f));
-        return f;
-    };
     const int32_t job = addMatter(GST::Exclusive);
-    const Contact opened = addFirm(*ctx, "Credit Firm Pty");
+    const Contact opened = addFirm(*ctx, QStringLiteral("Credit Firm Pty"));
     Matter m = matter(job);
     m.FirmCode = opened.ContactCode;
     ASSERT_TRUE(ctx->file<Matter>().update(m));
@@ -176,7 +187,7 @@ TEST_F(ReceiptWindowsTest, AFirmChangedAndDeletedMeanwhileIsShownAndTheNextSaveU
         w.amountAccepted();
         {
             ThreadContext other;
-            now = addFirm(other, "Other Firm Pty").ContactCode;
+            now = addFirm(other, QStringLiteral("Other Firm Pty")).ContactCode;
             Matter theirs = matter(job);
             theirs.FirmCode = now;
             EXPECT_TRUE(other.file<Matter>().update(theirs));
@@ -238,17 +249,7 @@ TEST_F(ReceiptWindowsTest, AnAllocationTheFirmsChangeTakesOffIsNamedWithItsAmoun
         w.appliedField()->setValue(cents(9020));
         w.appliedAccepted();
         ASSERT_EQ(w.unallocatedLabel()->text(), QStringLiteral("$0.00"));
-        Contact interim;
-        {
-            ThreadContext other;
-            interim = other.file<Contact>().prime();
-            interim.ContactType = 1;
-            interim.ContactName = QStringLiteral("Interim Firm Pty");
-            EXPECT_TRUE(other.file<Contact>().insert(interim));
-            Matter theirs = matter(job);
-            theirs.FirmCode = interim.ContactCode;
-            EXPECT_TRUE(other.file<Matter>().update(theirs));
-        }
+        const Contact interim = giveToNewFirm(job, QStringLiteral("Interim Firm Pty"));
         prompts().clear();
         w.save();
         QString told = prompts().shown().join(u'\n');
@@ -321,16 +322,7 @@ TEST_F(ReceiptWindowsTest, ATypedAllocationWhoseInvoicesMatterChangedFirmIsNamed
             w.appliedAccepted();
         }
         ASSERT_EQ(w.unallocatedLabel()->text(), QStringLiteral("$0.00"));
-        {
-            ThreadContext other;
-            Contact firm = other.file<Contact>().prime();
-            firm.ContactType = 1;
-            firm.ContactName = QStringLiteral("Chen Legal");
-            EXPECT_TRUE(other.file<Contact>().insert(firm));
-            Matter m = matter(moving);
-            m.FirmCode = firm.ContactCode;
-            EXPECT_TRUE(other.file<Matter>().update(m));
-        }
+        giveToNewFirm(moving, QStringLiteral("Chen Legal"));
         prompts().clear();
         w.save();
         EXPECT_EQ(prompts().shown(),
@@ -497,16 +489,7 @@ TEST_F(ReceiptWindowsTest, AFirmsCreditIsNotSpentOnAnInvoiceWhoseMatterChangedFi
     whenShown<UnusedCreditsWindow>([&](UnusedCreditsWindow& w) {
         ASSERT_EQ(w.list()->rowCount(), 2);
         EXPECT_EQ(w.usedLabel()->text(), QStringLiteral("$70.00"));
-        {
-            ThreadContext other;
-            Contact firm = other.file<Contact>().prime();
-            firm.ContactType = 1;
-            firm.ContactName = QStringLiteral("Chen Legal");
-            EXPECT_TRUE(other.file<Contact>().insert(firm));
-            Matter m = matter(moving);
-            m.FirmCode = firm.ContactCode;
-            EXPECT_TRUE(other.file<Matter>().update(m));
-        }
+        giveToNewFirm(moving, QStringLiteral("Chen Legal"));
         prompts().clear();
         w.save();
         EXPECT_EQ(prompts().shown(),
