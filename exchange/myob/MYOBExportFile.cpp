@@ -231,6 +231,23 @@ bool renameAt(int dirFd, const QString& from, const QString& to)
     return ::renameat(dirFd, nameBytes(from).constData(), dirFd, nameBytes(to).constData()) == 0;
 }
 
+// Renames `from` to `to`, never over a file already there: where the file
+// system cannot promise that, `to` is looked at first. 0, or -1 with errno
+// set (EEXIST where `to` is there).
+int renameNoReplace(int dirFd, const QString& from, const QString& to)
+{
+    const QByteArray f = nameBytes(from), t = nameBytes(to);
+    if (::renameat2(dirFd, f.constData(), dirFd, t.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
+    if (existsAt(dirFd, to)) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::renameat(dirFd, f.constData(), dirFd, t.constData());
+}
+
 QString stagedOf(const QString& name, const QString& id)
 {
     return u'.' + name + QStringLiteral(".new-") + id;
@@ -700,14 +717,7 @@ PutBack putBack(int dirFd, const QString& kept, const QString& name)
         return removeAt(dirFd, kept) ? PutBack::Done : PutBack::Failed;
     if (errno == EEXIST || errno == ENOENT)
         return PutBack::Raced;
-    int rc = ::renameat2(dirFd, nameBytes(kept).constData(), dirFd, nameBytes(name).constData(), RENAME_NOREPLACE);
-    // A file system that cannot promise not to replace: a name not there.
-    if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
-        if (existsAt(dirFd, name))
-            return PutBack::Raced;
-        rc = ::renameat(dirFd, nameBytes(kept).constData(), dirFd, nameBytes(name).constData());
-    }
-    if (rc == 0)
+    if (renameNoReplace(dirFd, kept, name) == 0)
         return PutBack::Done;
     return errno == EEXIST || errno == ENOENT ? PutBack::Raced : PutBack::Failed;
 }
@@ -777,12 +787,7 @@ enum class Taken { Taken, Gone, Back, Failed };
 Taken takeOwn(Undo& u, const QString& name, QString* aside)
 {
     *aside = undoAsideOf(name, u.r.id);
-    int rc =
-        ::renameat2(u.dirFd, nameBytes(name).constData(), u.dirFd, nameBytes(*aside).constData(), RENAME_NOREPLACE);
-    // A file system that cannot promise not to replace: the name is this act's alone.
-    if (rc != 0 && (errno == EINVAL || errno == ENOSYS))
-        rc = ::renameat(u.dirFd, nameBytes(name).constData(), u.dirFd, nameBytes(*aside).constData());
-    if (rc != 0)
+    if (renameNoReplace(u.dirFd, name, *aside) != 0)
         return errno == ENOENT ? Taken::Gone : (u.fail(), Taken::Failed);
     QString lostTo;
     const bool own = holdsOwn(u.dirFd, u.folder, u.r, name, *aside);
@@ -953,12 +958,7 @@ bool setAside(int dirFd, QString* aside, QString* error)
     for (int attempt = 0; attempt < 100; ++attempt) {
         *aside = QLatin1String(kRecord) + QStringLiteral(".unread-")
                  + QString::number(QRandomGenerator::global()->generate(), 36);
-        int rc = ::renameat2(dirFd, kRecord, dirFd, nameBytes(*aside).constData(), RENAME_NOREPLACE);
-        // A file system that cannot promise not to replace: a name not there.
-        if (rc != 0 && (errno == EINVAL || errno == ENOSYS))
-            rc = existsAt(dirFd, *aside) ? (errno = EEXIST, -1)
-                                         : ::renameat(dirFd, kRecord, dirFd, nameBytes(*aside).constData());
-        if (rc == 0) {
+        if (renameNoReplace(dirFd, QLatin1String(kRecord), *aside) == 0) {
             ::fsync(dirFd);
             return true;
         }
@@ -1181,9 +1181,7 @@ void keepEndedBeside(int dirFd)
     if (!read.record || read.record->stage != QLatin1String("ended"))
         return;
     const QString beside = endedBesideOf(read.record->id);
-    if (::renameat2(dirFd, kRecord, dirFd, nameBytes(beside).constData(), RENAME_NOREPLACE) != 0
-        && (errno == EINVAL || errno == ENOSYS) && !existsAt(dirFd, beside))
-        ::renameat(dirFd, kRecord, dirFd, nameBytes(beside).constData());
+    renameNoReplace(dirFd, QLatin1String(kRecord), beside);
     ::fsync(dirFd);
 }
 
@@ -1230,11 +1228,8 @@ bool removeEndedMYOBRecord(const QString& folder, const QString& id, const QStri
     // and only what is there then is removed: a record another post has
     // written meanwhile is put back, never removed.
     if (endedAt(fd, QLatin1String(kRecord), id, dataFile) && !existsAt(fd, beside)) {
-        int rc = ::renameat2(fd, kRecord, fd, nameBytes(beside).constData(), RENAME_NOREPLACE);
-        if (rc != 0 && (errno == EINVAL || errno == ENOSYS))
-            rc = ::renameat(fd, kRecord, fd, nameBytes(beside).constData());
-        if (rc == 0 && !endedAt(fd, beside, id, {}))
-            ::renameat2(fd, nameBytes(beside).constData(), fd, kRecord, RENAME_NOREPLACE);
+        if (renameNoReplace(fd, QLatin1String(kRecord), beside) == 0 && !endedAt(fd, beside, id, {}))
+            renameNoReplace(fd, beside, QLatin1String(kRecord));
     }
     if (endedAt(fd, beside, id, dataFile)) {
         done = removeAt(fd, beside);
