@@ -507,28 +507,33 @@ int AppointmentSyncClass::GetItemAt(const QString& entryId, int32_t occurrenceDa
     return call(QStringLiteral("GetAppointmentInstance"), {at}) == QLatin1String("-1") ? 0 : 5;
 }
 
-bool AppointmentSyncClass::storeEntryId(const Appointment& a, bool itemMadeNow)
+bool AppointmentSyncClass::storeEntryId(Appointment& a, bool itemMadeNow, int failed)
 {
     bool gone = false;
-    const Status s = storeLink(context(), a, runStamp(&Appointment::DateModified, &Appointment::TimeModified),
-                               readAgain<Appointment>(Appointment::AppointmentKey, a.AppointmentId), gone);
-    if (!s)
+    Appointment stored = a;
+    const Status s = storeLink(context(), a, agreedStamp(&Appointment::DateModified, &Appointment::TimeModified),
+                               readAgain<Appointment>(Appointment::AppointmentKey, a.AppointmentId), gone, &stored);
+    noteSent(a.OutlookEntryId);
+    if (!s) {
         fileFailed(s);
-    // Deleted meanwhile before it had an entry id, so no deletion row will
-    // take its new item away: it goes now, still the current item.
-    else if (gone && itemMadeNow && DeleteItem() != 0)
+    } else if (gone && itemMadeNow && DeleteItem() != 0) {
+        // Deleted meanwhile before it had an entry id, so no deletion row
+        // would take its new item away: one is written for a later run.
         noteRefusedDeletion(RecordDescription(a));
-    // A replacement shares its series' address; a record saved meanwhile keeps its own stamp.
-    else if (!gone && !replacementRow(a))
-        SetItemStamp(a.OutlookEntryId, runStampText());
+        deleteLater(a.OutlookEntryId, m_userCode, failed);
+    } else if (!gone) {
+        a = std::move(stored);
+        // A replacement shares its series' address; a record saved meanwhile keeps its own stamp.
+        if (!replacementRow(a))
+            SetItemStamp(a.OutlookEntryId, agreedStampText());
+    }
     return !gone;
 }
 
 Status AppointmentSyncClass::SaveRecord(Appointment& a)
 {
     StampsSuppressed quiet(context());
-    a.DateModified = CurrentSyncDate;
-    a.TimeModified = CurrentSyncTime;
+    std::tie(a.DateModified, a.TimeModified) = agreedStampValue();
     return context().file<Appointment>().update(a);
 }
 
@@ -635,17 +640,22 @@ void AppointmentSyncClass::SyncModified()
             continue;
         }
         SetStatus(2, QStringLiteral("Updating ") + RecordDescription(a));
+        const auto again = readAgain<Appointment>(Appointment::AppointmentKey, a.AppointmentId);
         const int failed = failures();
         const int found = GetItemAt(a.OutlookEntryId, x ? x->ExceptionDate : 0, x ? x->APPOINTMENTID : 0);
-        if (failures() != failed)
-            continue; // the server did not answer: the record is sent next run
+        if (failures() != failed) {
+            // Its item could not be read: the change waits, named, for a later run.
+            madeGoodSince(failed);
+            keepUnsent(a, &Appointment::DateModified, &Appointment::TimeModified, again, RecordDescription(a),
+                       GetLastErrorDescription());
+            continue;
+        }
         if (found == 0 && !sends(held))
             continue;
         // An item changed there too: after the save its series' occurrences
         // (or, for an occurrence, the series) are read back where the diary
         // did not change them.
         const bool there = found == 0 && (x || (a.FREQUENCY >= 2 && a.FREQUENCY <= 5)) && changedThere();
-        const auto again = readAgain<Appointment>(Appointment::AppointmentKey, a.AppointmentId);
         Update step = Update::Send;
         if (x) {
             if (found != 0) {
@@ -656,6 +666,7 @@ void AppointmentSyncClass::SyncModified()
                     return;
                 if (CreateItem() != 0) {
                     tellNotCreated(RecordDescription(a));
+                    holdChange(a, &Appointment::DateModified, &Appointment::TimeModified, again, failed);
                     continue;
                 }
                 step = Update::Made;
@@ -667,8 +678,10 @@ void AppointmentSyncClass::SyncModified()
             if (step == Update::Skip
                 || (step == Update::NewAddress
                     && !takeNewAddress(a, &Appointment::DateModified, &Appointment::TimeModified, again,
-                                       a.OutlookEntryId, RecordDescription(a))))
+                                       a.OutlookEntryId, RecordDescription(a)))) {
+                holdChange(a, &Appointment::DateModified, &Appointment::TimeModified, again, failed);
                 continue;
+            }
         }
         const bool created = step != Update::Send;
         // The server's rule stays when it is another program's: nothing is sent over it.
@@ -680,22 +693,25 @@ void AppointmentSyncClass::SyncModified()
         if (created && !x) {
             const int saved = saveNewItem(a, &Appointment::DateModified, &Appointment::TimeModified, again, setValues,
                                           RecordDescription(a));
-            if (saved > 0)
+            if (saved > 0) {
                 tellNewNotSaved(RecordDescription(a));
+                // The record keeps its link and its item is made there by a later run.
+                holdNew(a, &Appointment::DateModified, &Appointment::TimeModified, again, failed);
+            }
             if (saved != 0)
-                continue; // the record keeps its link and its item is made there next run
+                continue;
         } else if (const int sent = sendValues(RecordDescription(a), setValues, !x); sent != 0) {
             // (An occurrence's values are not the item's own: what its save writes over is not noted.)
             if (sent > 0)
-                keepIfNotSent(a, &Appointment::DateModified, &Appointment::TimeModified, again);
-            continue; // the record keeps its stamp and is sent again next run
+                holdChange(a, &Appointment::DateModified, &Appointment::TimeModified, again, failed);
+            continue;
         }
         if (!x)
             a.OutlookEntryId = GetProperty(QStringLiteral("EntryID"));
         if (x && there)
             takeSeries(a.OutlookEntryId);
         // A pattern written again, or sent to a new item, keeps the removed occurrences out.
-        if (storeEntryId(a, created && !x) && !x && a.FREQUENCY >= 2 && a.FREQUENCY <= 5) {
+        if (storeEntryId(a, created && !x, failed) && !x && a.FREQUENCY >= 2 && a.FREQUENCY <= 5) {
             removeOccurrences(a);
             if (there)
                 takeOccurrences(a);
@@ -761,16 +777,14 @@ void AppointmentSyncClass::removeOccurrences(const Appointment& master)
         fileFailed(s);
         return;
     }
-    bool refused = false;
+    const int failed = failures();
     for (const AptmntExc& x : rows)
         if (x.APPOINTMENTREMOVED == 1 && GetItemAt(master.OutlookEntryId, x.ExceptionDate, master.AppointmentId) == 0
-            && DeleteItem() != 0) {
+            && DeleteItem() != 0)
             noteRefusedDeletion(RecordDescription(master) + QStringLiteral(" on ") + shortDate(x.ExceptionDate));
-            refused = true;
-        }
-    // The series is sent again next run, and its removed occurrences with it.
-    if (refused)
-        SetItemStamp(master.OutlookEntryId, stampText(PreviousSyncDate, PreviousSyncTime));
+    // The series is sent again by a later run, and its removed occurrences with it.
+    holdChange(master, &Appointment::DateModified, &Appointment::TimeModified,
+               readAgain<Appointment>(Appointment::AppointmentKey, master.AppointmentId), failed);
 }
 
 void AppointmentSyncClass::SyncModifiedOutlook()
@@ -786,7 +800,7 @@ void AppointmentSyncClass::SyncModifiedOutlook()
         // diary holds as another program's is never sent: the server's
         // values are its own.
         if (found
-            && ((found->DateModified == CurrentSyncDate && found->TimeModified == CurrentSyncTime)
+            && (sentByThisRun(id) || (found->DateModified == CurrentSyncDate && found->TimeModified == CurrentSyncTime)
                 || (found->FREQUENCY != Appointment::KeptSeries
                     && changeUnsent(found->DateModified, found->TimeModified, id))))
             return;
@@ -819,10 +833,11 @@ Status AppointmentSyncClass::storeItem(std::optional<Appointment> found)
         return tx.status();
     Status s = Status::ok();
     if (!found) {
-        // A new master first, so its exceptions have its number.
+        // A new master first, so its exceptions have its number. Received,
+        // it is stamped as agreed: no station takes it for a change made in
+        // Zarn, whether or not this run completes.
         StampsSuppressed quiet(context());
-        a.DateModified = CurrentSyncDate;
-        a.TimeModified = CurrentSyncTime;
+        std::tie(a.DateModified, a.TimeModified) = agreedStampValue();
         s = context().file<Appointment>().insert(a);
     }
     if (s)
@@ -840,8 +855,14 @@ Status AppointmentSyncClass::storeItem(std::optional<Appointment> found)
     // already as of its own stamp: once the item holds all the record would
     // send (another program's series is never sent), its version now is the
     // one a later change on the server is judged against.
-    if (!a.OutlookEntryId.trimmed().isEmpty() && (a.FREQUENCY == Appointment::KeptSeries || sendUnheld(a) == 0))
-        SetItemStamp(a.OutlookEntryId, written ? runStampText() : stampText(found->DateModified, found->TimeModified));
+    if (a.OutlookEntryId.trimmed().isEmpty())
+        return s;
+    const int failed = failures();
+    if (a.FREQUENCY == Appointment::KeptSeries || sendUnheld(a) == 0)
+        SetItemStamp(a.OutlookEntryId, written ? agreedStampText() : stampText(found->DateModified, found->TimeModified));
+    else // what the item lacks is sent by a later run
+        holdChange(a, &Appointment::DateModified, &Appointment::TimeModified,
+                   readAgain<Appointment>(Appointment::AppointmentKey, a.AppointmentId), failed);
     return s;
 }
 
@@ -979,8 +1000,7 @@ Status AppointmentSyncClass::writeExceptions(const Appointment& master, const st
             if (sameMapped(*existing, r))
                 continue;
         }
-        r.DateModified = CurrentSyncDate;
-        r.TimeModified = CurrentSyncTime;
+        std::tie(r.DateModified, r.TimeModified) = agreedStampValue();
         if (Status s = others.update(r); !s)
             return s;
     }
@@ -1009,6 +1029,7 @@ void AppointmentSyncClass::SyncNew()
             continue; // its rule is on no server to send
         SetStatus(2, QStringLiteral("Creating ") + RecordDescription(a));
         const std::optional<AptmntExc> x = replacementRow(a);
+        const int failed = failures();
         int made = 5;
         if (x) {
             std::optional<Appointment1> master;
@@ -1019,7 +1040,9 @@ void AppointmentSyncClass::SyncNew()
             made = CreateItem();
         }
         if (made != 0) {
+            // Still without an item, the record is made by a later run.
             tellNotCreated(RecordDescription(a));
+            madeGoodSince(failed);
             continue;
         }
         // The record holds its item's address before the item is sent.
@@ -1039,10 +1062,17 @@ void AppointmentSyncClass::SyncNew()
                                 RecordDescription(a));
         if (saved != 0) {
             tellNewNotSaved(RecordDescription(a));
+            // A replacement, still without an item, is sent again by a later
+            // run; a new item is made at the record's address.
+            if (x)
+                madeGoodSince(failed);
+            else
+                holdNew(a, &Appointment::DateModified, &Appointment::TimeModified,
+                        readAgain<Appointment>(Appointment::AppointmentKey, a.AppointmentId), failed);
             continue;
         }
         a.OutlookEntryId = GetProperty(QStringLiteral("EntryID"));
-        if (storeEntryId(a, !x) && !x && a.FREQUENCY >= 2 && a.FREQUENCY <= 5)
+        if (storeEntryId(a, !x, failed) && !x && a.FREQUENCY >= 2 && a.FREQUENCY <= 5)
             removeOccurrences(a);
     }
 }

@@ -87,11 +87,14 @@ private:
     Status LocateRecordByEntryId(const QString& entryId, std::optional<Appointment>& out);
     // The exception row that makes `a` a replacement appointment, if any.
     std::optional<AptmntExc> replacementRow(const Appointment& a);
-    // Stamps the record with the run's start, unstamped by the file manager.
+    // Stores the values received from its item, stamped as agreed,
+    // unstamped by the file manager.
     Status SaveRecord(Appointment& a);
-    // Links the record to the current item the run just saved; false when
-    // the record was deleted meanwhile (an item made now for it is deleted).
-    bool storeEntryId(const Appointment& a, bool itemMadeNow);
+    // Links the record to the current item the run just saved, stamped as
+    // agreed (`a` becomes the record as stored); false when the record was
+    // deleted meanwhile (an item made now for it is deleted, or left to a
+    // later run with the failures met since `failed`).
+    bool storeEntryId(Appointment& a, bool itemMadeNow, int failed);
     // The store's values for the current item, written in one transaction.
     Status storeItem(std::optional<Appointment> found);
     // Sends the record's text the current item, as last read, holds

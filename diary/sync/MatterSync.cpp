@@ -146,32 +146,29 @@ void MatterSyncClass::SyncModified()
         if (action != 2 && action != 3)
             continue;
         SetStatus(2, (action == 2 ? QStringLiteral("Updating ") : QStringLiteral("Deleting ")) + RecordDescription(m));
+        const auto again = readAgain<Matter>(Matter::CodeKey, m.JobCode);
         const int failed = failures();
         const int found = GetItem(m.OutlookEntryId);
         if (failures() != failed) {
-            // A note the server answered about but would not serve holds
-            // back only its own matter: the change waits, named, and is sent
-            // by a later run while the stamp moves on. Without an answer the
-            // matter is sent next run.
-            if (serverError()) {
-                failureMadeGood();
-                keepUnsent(m, &Matter::ModifiedDate, &Matter::ModifiedTime,
-                           readAgain<Matter>(Matter::CodeKey, m.JobCode), RecordDescription(m),
-                           GetLastErrorDescription());
-            }
+            // A note the server would not serve, whatever it answered (or
+            // none), holds back only its own matter: the change waits, named,
+            // and is sent by a later run while the stamp moves on.
+            madeGoodSince(failed);
+            keepUnsent(m, &Matter::ModifiedDate, &Matter::ModifiedTime, again, RecordDescription(m),
+                       GetLastErrorDescription());
             continue;
         }
         if (action == 3) {
             // The link goes only once its note is gone, so a refused delete is tried again.
             if (found == 0 && DeleteItem() != 0) {
                 noteRefusedDeletion(RecordDescription(m), false);
+                holdChange(m, &Matter::ModifiedDate, &Matter::ModifiedTime, again, failed);
                 continue;
             }
             m.OutlookEntryId.clear();
             SaveRecord(m);
             continue;
         }
-        const auto again = readAgain<Matter>(Matter::CodeKey, m.JobCode);
         const Update step = itemForUpdate(found, m.OutlookEntryId, markOf(m.OutlookEntryId),
                                           stampText(m.ModifiedDate, m.ModifiedTime), RecordDescription(m));
         if (step == Update::Stop)
@@ -179,21 +176,26 @@ void MatterSyncClass::SyncModified()
         if (step == Update::Skip
             || (step == Update::NewAddress
                 && !takeNewAddress(m, &Matter::ModifiedDate, &Matter::ModifiedTime, again, m.OutlookEntryId,
-                                   RecordDescription(m))))
+                                   RecordDescription(m)))) {
+            holdChange(m, &Matter::ModifiedDate, &Matter::ModifiedTime, again, failed);
             continue;
-        // A note not written keeps the matter's stamp, so the next run sends it again.
+        }
+        // A note not written is sent again by a later run.
         const auto setValues = [&] { return SetOutlookValues(m); };
         if (step != Update::Send) {
             const int saved =
                 saveNewItem(m, &Matter::ModifiedDate, &Matter::ModifiedTime, again, setValues, RecordDescription(m));
-            if (saved > 0)
+            if (saved > 0) {
                 tellNewNotSaved(RecordDescription(m));
+                holdNew(m, &Matter::ModifiedDate, &Matter::ModifiedTime, again, failed);
+            }
             if (saved != 0)
                 continue;
         } else if (!setValues()) {
             continue;
         } else if (SaveItem() != 0) {
             noteRefused(RecordDescription(m));
+            holdChange(m, &Matter::ModifiedDate, &Matter::ModifiedTime, again, failed);
             continue;
         }
         m.OutlookEntryId = GetProperty(QStringLiteral("EntryID"));
@@ -218,20 +220,25 @@ void MatterSyncClass::SyncNew()
         if (GetSyncAction(m, 1) != 1)
             continue;
         SetStatus(2, QStringLiteral("Creating ") + RecordDescription(m));
+        const int failed = failures();
         if (CreateItem() != 0) {
+            // Still without a note, the matter is published by a later run.
             tellNotCreated(RecordDescription(m));
+            madeGoodSince(failed);
             continue;
         }
         // The matter holds its note's address before the note is sent.
         const auto again = readAgain<Matter>(Matter::CodeKey, m.JobCode);
         if (!reserveCurrent(m, &Matter::ModifiedDate, &Matter::ModifiedTime, again))
             continue;
-        // Refused: the matter keeps its link and its note is made there next run.
+        // Refused: the matter keeps its link and its note is made there by a later run.
         const int saved = saveNewItem(
             m, &Matter::ModifiedDate, &Matter::ModifiedTime, again, [&] { return SetOutlookValues(m); },
             RecordDescription(m));
-        if (saved > 0)
+        if (saved > 0) {
             tellNewNotSaved(RecordDescription(m));
+            holdNew(m, &Matter::ModifiedDate, &Matter::ModifiedTime, again, failed);
+        }
         if (saved != 0)
             continue;
         m.OutlookEntryId = GetProperty(QStringLiteral("EntryID"));
@@ -253,7 +260,9 @@ bool MatterSyncClass::SetOutlookValues(const Matter& m)
 void MatterSyncClass::SaveRecord(Matter& m)
 {
     bool gone = false;
-    const Status s = storeLink(context(), m, runStamp(&Matter::ModifiedDate, &Matter::ModifiedTime),
+    // The matter's note holds its values: stamped as agreed, the matter is
+    // no change for any station to send again.
+    const Status s = storeLink(context(), m, agreedStamp(&Matter::ModifiedDate, &Matter::ModifiedTime),
                                readAgain<Matter>(Matter::CodeKey, m.JobCode), gone);
     if (!s)
         fileFailed(s);

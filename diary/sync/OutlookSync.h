@@ -196,6 +196,12 @@ public:
                                      [&](const Unreadable& u) { return u.entryId == entryId.trimmed(); });
         return it == m_unreadable.end() ? nullptr : &*it;
     }
+    // Notes an item the run could not read outside the store's lists, with why.
+    void noteUnread(const QString& entryId, const QString& why)
+    {
+        if (!unreadableAt(entryId))
+            m_unreadable.push_back(Unreadable{entryId.trimmed(), QString(), why});
+    }
     // Forgets the noted values and writes, as a run begins.
     void resetNotes();
 

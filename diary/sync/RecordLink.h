@@ -26,8 +26,10 @@ private:
 // entry id all the same (an item without its record would be made twice next
 // run), keeping the user's own stamp so their change goes out next run.
 // `gone` tells of a record deleted meanwhile: nothing is stored then.
+// `stored`, when given, becomes the record as stored.
 template <class Record, class Stamp, class ReadAgain>
-Status storeLink(ThreadContext& ctx, const Record& rec, Stamp stamp, ReadAgain readAgain, bool& gone)
+Status storeLink(ThreadContext& ctx, const Record& rec, Stamp stamp, ReadAgain readAgain, bool& gone,
+                 Record* stored = nullptr)
 {
     gone = false;
     StampsSuppressed quiet(ctx);
@@ -35,6 +37,8 @@ Status storeLink(ThreadContext& ctx, const Record& rec, Stamp stamp, ReadAgain r
     Record stamped = rec;
     stamp(stamped);
     Status s = file.update(stamped);
+    if (s && stored)
+        *stored = stamped;
     if (s.code != Status::Code::Changed && s.code != Status::Code::NotFound)
         return s;
     std::optional<Record> now;
@@ -45,7 +49,10 @@ Status storeLink(ThreadContext& ctx, const Record& rec, Stamp stamp, ReadAgain r
         return Status::ok();
     }
     now->OutlookEntryId = rec.OutlookEntryId;
-    return file.update(*now);
+    s = file.update(*now);
+    if (s && stored)
+        *stored = *now;
+    return s;
 }
 
 // Links `rec` to `id`, the address chosen for its new item, before the item

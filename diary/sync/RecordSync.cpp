@@ -72,6 +72,14 @@ int RecordSyncBase::Resynchronise()
     return result;
 }
 
+bool RecordSyncBase::waitsForClock(int32_t date, int32_t time, int32_t clockDate, int32_t clockTime)
+{
+    // Hundredths: the wait lasts at most 50 ms.
+    constexpr int64_t kMostAhead = 5;
+    const int64_t ahead = (int64_t(date) - clockDate) * 8640000 + (int64_t(time) - clockTime);
+    return ahead >= 0 && ahead <= kMostAhead;
+}
+
 int RecordSyncBase::Synchronise(bool hidden)
 {
     m_hidden = hidden;
@@ -90,9 +98,9 @@ int RecordSyncBase::Synchronise(bool hidden)
     }
     // A record saved within the run's own hundredth, after the run read it,
     // would pass for one the run saw and never be sent: the reads begin once
-    // the clock has left that hundredth. A clock far behind the stamp (set
-    // back, or another computer's) is not waited for.
-    if (!m_clock) {
+    // the clock has left that hundredth. A clock behind the stamp by more
+    // than that (set back, or another computer's ahead) is not waited for.
+    if (!m_clock && waitsForClock(CurrentSyncDate, CurrentSyncTime, DateTime::today(), DateTime::clockNow())) {
         QElapsedTimer waited;
         waited.start();
         while (std::pair{DateTime::today(), DateTime::clockNow()} <= std::pair{CurrentSyncDate, CurrentSyncTime}
@@ -118,6 +126,7 @@ int RecordSyncBase::Synchronise(bool hidden)
     m_fileFailures = 0;
     m_heldBack = 0;
     m_writesRefused = false;
+    m_sent.clear();
     if (ConfirmFirstSync() == 0) {
         // A pass the write check refused ends the run: the rest would meet it too.
         if (!DontSyncDeleted)
@@ -211,22 +220,19 @@ void RecordSyncBase::removeDeletedItems(const QString& rowType,
             SetStatus(2, QStringLiteral("Deleting ") + row.OUTLOOKENTRYID.trimmed());
         const int failed = failures();
         const int found = locate(row);
+        // The row waits, named, for a later run: the stamp keeps no deletion,
+        // so what failed here holds back nothing else.
         if (failures() != failed) {
-            // The row waits. An item the server answered about and would
-            // not serve holds back nothing else: the stamp keeps no deletion.
-            if (serverError()) {
-                failureMadeGood();
-                noteNotSent(row.OUTLOOKENTRYID.trimmed() + QStringLiteral(" (deleted in Zarn)"),
-                            GetLastErrorDescription());
-            }
+            madeGoodSince(failed);
+            noteNotSent(row.OUTLOOKENTRYID.trimmed() + QStringLiteral(" (deleted in Zarn)"), GetLastErrorDescription());
             continue;
         }
         if (found == 0) {
             if (describe)
                 SetStatus(2, QStringLiteral("Deleting ") + describe());
             if (DeleteItem() != 0) {
-                // The row waits and the next run deletes again.
                 noteRefusedDeletion(describe ? describe() : row.OUTLOOKENTRYID);
+                madeGoodSince(failed);
                 continue;
             }
         }
@@ -271,11 +277,18 @@ void RecordSyncBase::forEachStoreChange(bool deleted, const std::function<void(c
     while (GetNextItem() == 0);
     // A record goes only when the server says its item is gone: one it
     // still serves (an answer that left it out) is taken back and stays.
+    // One the server would not answer about waits, named, for a later run.
     QStringList gone;
     for (const QString& id : listed) {
         const int failed = failures();
-        if (GetItem(id) == 3 && failures() == failed)
+        if (GetItem(id) != 3)
+            continue;
+        if (failures() == failed)
             gone << id;
+        else if (const QString why = GetLastErrorDescription(); keepRemoval(id)) {
+            madeGoodSince(failed);
+            noteUnread(id, why);
+        }
     }
     if (gone.isEmpty() || !removalsConfirmed(gone) || GetFirstItem() != 0)
         return;
@@ -309,9 +322,19 @@ bool RecordSyncBase::removalsConfirmed(const QStringList& ids)
         showMessage(title,
                     what + QStringLiteral("||None of them was deleted. Synchronise from the Outlook menu to decide."),
                     Icon::Exclamation);
-    // Kept, with the run's stamp: the next run asks again.
-    ++m_heldBack;
+    // Kept: the store lists them again, so the next run asks again while
+    // the stamp moves on. Should it fail to, the run keeps its stamp.
+    for (const QString& id : ids)
+        if (!keepRemoval(id)) {
+            ++m_heldBack;
+            break;
+        }
     return false;
+}
+
+bool RecordSyncBase::keepRemoval(const QString& id)
+{
+    return call(QStringLiteral("RemovalKept"), {itemType(), id.trimmed()}).left(10) == QLatin1String("-1");
 }
 
 bool RecordSyncBase::changedThere()

@@ -3,8 +3,11 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
+
+#include <QSet>
 
 #include "diary/sync/OutlookSync.h"
 #include "diary/sync/RecordLink.h"
@@ -34,6 +37,11 @@ int fieldSize(const char* name)
 class RecordSyncBase : public OutlookSyncClass {
 public:
     RecordSyncBase(ThreadContext& ctx, automation::Object& control, QString itemType, QString stampName);
+
+    // Whether a run stamped `date`, `time` waits for the clock, now at
+    // `clockDate`, `clockTime`, to leave the run's hundredth before it reads:
+    // only while the stamp is at most the run's wait ahead of it.
+    static bool waitsForClock(int32_t date, int32_t time, int32_t clockDate, int32_t clockTime);
 
     // Reads the last completed run's stamp; 0, 0 before the first.
     Status Init();
@@ -280,38 +288,84 @@ protected:
         noteNotSent(description, why);
         restampUnsent(rec, date, time, readAgain);
     }
-    // After a save of `rec` that failed (noted by sendValues): one not made
-    // as its item could not be read again is kept as above, and holds back
-    // nothing else.
+    // A change made in Zarn to `rec` that the run could not complete on the
+    // server (a save or a deletion refused or unanswered, an item not made
+    // or not read), told where it failed: the failures met since `failed`
+    // hold back nothing else, and `rec` is stamped just after the run's
+    // start so that the next run, on any station, does it again while the
+    // stamp moves on. A record written meanwhile keeps its own, later stamp.
     template <class Record, class ReadAgain>
-    void keepIfNotSent(const Record& rec, int32_t Record::*date, int32_t Record::*time, ReadAgain readAgain)
+    void holdChange(const Record& rec, int32_t Record::*date, int32_t Record::*time, ReadAgain readAgain, int failed)
     {
-        if (refused().empty() || refused().back().sent)
+        if (failures() <= failed || writesRefused())
             return;
-        failureMadeGood();
+        madeGoodSince(failed);
         restampUnsent(rec, date, time, readAgain);
     }
+    // The same for a new item's save that failed (told already): its address
+    // stays reserved on this station under the record's new stamp, so that
+    // the save, should it have arrived, is found as the record's own.
     template <class Record, class ReadAgain>
-    void restampUnsent(const Record& rec, int32_t Record::*date, int32_t Record::*time, ReadAgain readAgain)
+    void holdNew(const Record& rec, int32_t Record::*date, int32_t Record::*time, ReadAgain readAgain, int failed)
+    {
+        if (failures() <= failed || writesRefused())
+            return;
+        madeGoodSince(failed);
+        const QString id = GetProperty(QStringLiteral("EntryID"));
+        if (restampUnsent(rec, date, time, readAgain) && ReservedItem(id)) {
+            const auto [d, t] = afterRunStart();
+            ReserveItem(stampText(d, t));
+        }
+    }
+    // The item of a record deleted before it was linked to it, which the
+    // server would not delete now: a deletion row has a later run delete it,
+    // and the failures met since `failed` hold back nothing else.
+    void deleteLater(const QString& entryId, int32_t userCode, int failed)
+    {
+        if (Status s = RecordDeletedOutlookItem(context(), entryId, itemType(), userCode, 0, 0); !s) {
+            fileFailed(s);
+            return;
+        }
+        madeGoodSince(failed);
+    }
+    // The failures met since `failed` hold nothing back: what they left is
+    // kept item by item.
+    void madeGoodSince(int failed)
+    {
+        while (failures() > failed)
+            failureMadeGood();
+    }
+    // Stamps `rec` just after the run's start, unless it was written
+    // meanwhile; whether it did.
+    template <class Record, class ReadAgain>
+    bool restampUnsent(const Record& rec, int32_t Record::*date, int32_t Record::*time, ReadAgain readAgain)
     {
         WriteTransaction tx(context());
         Status s = tx.status();
         std::optional<Record> now;
         if (s)
             s = readAgain(now);
+        bool restamped = false;
         if (s && now && (*now).*date == rec.*date && (*now).*time == rec.*time) {
             StampsSuppressed quiet(context());
-            const bool lastHundredth = CurrentSyncTime >= 8640000;
-            (*now).*date = lastHundredth ? CurrentSyncDate + 1 : CurrentSyncDate;
-            (*now).*time = lastHundredth ? 1 : CurrentSyncTime + 1;
+            std::tie((*now).*date, (*now).*time) = afterRunStart();
             s = context().file<Record>().update(*now);
+            restamped = bool(s);
         }
         if (s)
             s = tx.commit();
         if (!s) {
             tx.rollback();
             report(s);
+            return false;
         }
+        return restamped;
+    }
+    // The hundredth after the run's start.
+    std::pair<int32_t, int32_t> afterRunStart() const
+    {
+        return CurrentSyncTime >= 8640000 ? std::pair{CurrentSyncDate + 1, 1}
+                                          : std::pair{CurrentSyncDate, CurrentSyncTime + 1};
     }
     // The run's start stamped into a record's fields `date` and `time`.
     template <class Record>
@@ -322,6 +376,31 @@ protected:
             stamped.*time = CurrentSyncTime;
         };
     }
+    // The stamp of a record that holds its item's values, as the run that
+    // sent or received them writes it: the last completed run's start, which
+    // no run on any station counts as a change made in Zarn, whether or not
+    // this run completes. A first run has none and writes its own start.
+    std::pair<int32_t, int32_t> agreedStampValue() const
+    {
+        return PreviousSyncDate > 0 ? std::pair{PreviousSyncDate, PreviousSyncTime}
+                                    : std::pair{CurrentSyncDate, CurrentSyncTime};
+    }
+    QString agreedStampText() const
+    {
+        const auto [date, time] = agreedStampValue();
+        return stampText(date, time);
+    }
+    template <class Record>
+    auto agreedStamp(int32_t Record::*date, int32_t Record::*time)
+    {
+        return [this, date, time](Record& stamped) {
+            std::tie(stamped.*date, stamped.*time) = agreedStampValue();
+        };
+    }
+    // The items this run sent a record's values to: what the store listed
+    // of them before holds nothing the record lacks.
+    void noteSent(const QString& entryId) { m_sent.insert(entryId.trimmed()); }
+    bool sentByThisRun(const QString& entryId) const { return m_sent.contains(entryId.trimmed()); }
     // A read of the record with `code` again, through its key `key`.
     template <class Record>
     auto readAgain(const KeyRef& key, int32_t code)
@@ -356,6 +435,9 @@ private:
     // Whether the store's removal of `ids` may delete their records: asked
     // when they are many of the linked ones; a hidden run only tells.
     bool removalsConfirmed(const QStringList& ids);
+    // Has the store list the removal of the item at `id` again at the next
+    // run; false when it could not.
+    bool keepRemoval(const QString& id);
     void tellDropped();
     void tellShortened();
     void tellRefused();
@@ -374,6 +456,7 @@ private:
     Clock m_clock;
     QString m_supportTelephone;
     Rights m_rights;
+    QSet<QString> m_sent;
 };
 
 // The passes of a kind whose records are rows of one table `R`, with an
@@ -493,21 +576,28 @@ protected:
                 continue;
             }
             SetStatus(2, QStringLiteral("Updating ") + RecordDescription(r));
+            const auto again = readAgain<R>(m_fields.order, r.*m_fields.code);
             const int failed = failures();
             const int found = GetItem(id);
-            if (failures() != failed)
-                continue; // the server did not answer: the record is sent next run
+            if (failures() != failed) {
+                // Its item could not be read: the change waits, named, for a later run.
+                madeGoodSince(failed);
+                keepUnsent(r, m_fields.modifiedDate, m_fields.modifiedTime, again, RecordDescription(r),
+                           GetLastErrorDescription());
+                continue;
+            }
             if (found == 0 && !sends(held))
                 continue;
-            const auto again = readAgain<R>(m_fields.order, r.*m_fields.code);
             const Update step = itemForUpdate(found, id, mark, stamp, RecordDescription(r));
             if (step == Update::Stop)
                 return;
             if (step == Update::Skip
                 || (step == Update::NewAddress
                     && !takeNewAddress(r, m_fields.modifiedDate, m_fields.modifiedTime, again, id,
-                                       RecordDescription(r))))
+                                       RecordDescription(r)))) {
+                holdChange(r, m_fields.modifiedDate, m_fields.modifiedTime, again, failed);
                 continue;
+            }
             const auto setValues = [&] {
                 SetOutlookValues(r);
                 return true;
@@ -516,15 +606,17 @@ protected:
                 if (saveNewItem(r, m_fields.modifiedDate, m_fields.modifiedTime, again, setValues, RecordDescription(r))
                     != 0) {
                     tellNewNotSaved(RecordDescription(r));
-                    continue; // the record keeps its link and its item is made there next run
+                    // The record keeps its link and its item is made there by a later run.
+                    holdNew(r, m_fields.modifiedDate, m_fields.modifiedTime, again, failed);
+                    continue;
                 }
             } else if (const int sent = sendValues(RecordDescription(r), setValues); sent != 0) {
                 if (sent > 0)
-                    keepIfNotSent(r, m_fields.modifiedDate, m_fields.modifiedTime, again);
-                continue; // the record keeps its stamp and is sent again next run
+                    holdChange(r, m_fields.modifiedDate, m_fields.modifiedTime, again, failed);
+                continue;
             }
             r.*m_fields.entryId = GetProperty(QStringLiteral("EntryID"));
-            storeEntryId(r);
+            storeEntryId(r, failed);
         }
     }
 
@@ -539,8 +631,9 @@ protected:
             // Written by this run, the program's values are already on both
             // sides; a change not sent is kept for the next run.
             if (found
-                && (((*found).*m_fields.modifiedDate == CurrentSyncDate
-                     && (*found).*m_fields.modifiedTime == CurrentSyncTime)
+                && (sentByThisRun(id)
+                    || ((*found).*m_fields.modifiedDate == CurrentSyncDate
+                        && (*found).*m_fields.modifiedTime == CurrentSyncTime)
                     || changeUnsent((*found).*m_fields.modifiedDate, (*found).*m_fields.modifiedTime, id)))
                 return;
             if (!allowed(found ? rights().change : rights().create, found ? "change" : "add", ItemDescription()))
@@ -567,15 +660,18 @@ protected:
             if (GetSyncAction(r, 1) != 1)
                 continue;
             SetStatus(2, QStringLiteral("Creating ") + RecordDescription(r));
+            const int failed = failures();
             if (CreateItem() != 0) {
+                // Still without an item, the record is made by a later run.
                 tellNotCreated(RecordDescription(r));
+                madeGoodSince(failed);
                 continue;
             }
             // The record holds the item's address before the item is sent.
             const auto again = readAgain<R>(m_fields.order, r.*m_fields.code);
             if (!reserveCurrent(r, m_fields.modifiedDate, m_fields.modifiedTime, again))
                 continue;
-            // Refused: the record keeps its link and its item is made there next run.
+            // Refused: the record keeps its link and its item is made there by a later run.
             if (saveNewItem(
                     r, m_fields.modifiedDate, m_fields.modifiedTime, again,
                     [&] {
@@ -585,10 +681,11 @@ protected:
                     RecordDescription(r))
                 != 0) {
                 tellNewNotSaved(RecordDescription(r));
+                holdNew(r, m_fields.modifiedDate, m_fields.modifiedTime, again, failed);
                 continue;
             }
             r.*m_fields.entryId = GetProperty(QStringLiteral("EntryID"));
-            storeEntryId(r);
+            storeEntryId(r, failed);
         }
     }
 
@@ -596,29 +693,41 @@ private:
     // The entry id of the item just made, stored even on a record a user
     // saved meanwhile (else the item would be made again next run); the
     // item of a record deleted meanwhile goes again, still the current item.
-    void storeEntryId(const R& r)
+    // The record now holds its item's values: stamped as agreed, it is no
+    // change made in Zarn for any station.
+    void storeEntryId(const R& r, int failed)
     {
         bool gone = false;
-        const Status s = storeLink(context(), r, runStamp(m_fields.modifiedDate, m_fields.modifiedTime),
+        const Status s = storeLink(context(), r, agreedStamp(m_fields.modifiedDate, m_fields.modifiedTime),
                                    readAgain<R>(m_fields.order, r.*m_fields.code), gone);
         report(s);
+        noteSent(r.*m_fields.entryId);
         if (s && gone) {
-            if (DeleteItem() != 0)
+            if (DeleteItem() != 0) {
                 noteRefusedDeletion(RecordDescription(r));
-        } else if (s)
-            SetItemStamp(r.*m_fields.entryId, runStampText()); // a record saved meanwhile keeps its own
+                deleteLater(r.*m_fields.entryId, 0, failed);
+            }
+        } else if (s) {
+            SetItemStamp(r.*m_fields.entryId, agreedStampText()); // a record saved meanwhile keeps its own
+        }
     }
 
     // Deletes the item of a record that no longer takes part; the record
     // forgets it once the item is gone, not while the server cannot say.
     void unpublish(R& r)
     {
+        const auto again = readAgain<R>(m_fields.order, r.*m_fields.code);
         const int failed = failures();
         const int found = GetItem(r.*m_fields.entryId);
-        if (failures() != failed)
+        if (failures() != failed) {
+            madeGoodSince(failed);
+            keepUnsent(r, m_fields.modifiedDate, m_fields.modifiedTime, again,
+                       RecordDescription(r) + QStringLiteral(" (no longer published)"), GetLastErrorDescription());
             return;
+        }
         if (found == 0 && DeleteItem() != 0) {
             noteRefusedDeletion(RecordDescription(r), false);
+            holdChange(r, m_fields.modifiedDate, m_fields.modifiedTime, again, failed);
             return;
         }
         r.*m_fields.entryId = QString();
@@ -668,21 +777,24 @@ private:
         if (!tx)
             return tx.status();
         Status s = storeExtras(r);
-        if (s && !found) {
-            r.*m_fields.entryId = id.trimmed();
+        if (s) {
+            // Received, the record holds its item's values: no station takes it
+            // for a change made in Zarn, whether or not this run completes.
             StampsSuppressed quiet(context());
-            r.*m_fields.modifiedDate = CurrentSyncDate;
-            r.*m_fields.modifiedTime = CurrentSyncTime;
-            s = context().template file<R>().insert(r);
-        } else if (s) {
-            s = SaveRecord(r);
+            std::tie(r.*m_fields.modifiedDate, r.*m_fields.modifiedTime) = agreedStampValue();
+            if (!found) {
+                r.*m_fields.entryId = id.trimmed();
+                s = context().template file<R>().insert(r);
+            } else {
+                s = context().template file<R>().update(r);
+            }
         }
         if (s)
             s = tx.commit();
         if (!s)
             tx.rollback();
         else
-            SetItemStamp(id, runStampText()); // the record holds the item's values as of this run
+            SetItemStamp(id, agreedStampText()); // the record holds the item's values as of this run
         return s;
     }
 

@@ -363,12 +363,18 @@ TEST_F(MatterRun, AServerGoneHalfWayLosesNothingAndTheNextRunCompletes)
         });
         EXPECT_EQ(sync.Synchronise(true), 0);
     }
-    // Nothing is taken as done: the row, the links and the stamp stay.
+    // Nothing is taken as done: the row and the links stay, and each change
+    // not sent waits, named, on its own matter, so the stamp moves on.
     EXPECT_EQ(deletionRows().size(), 1u);
     EXPECT_EQ(add.reread(kept.JobCode).OutlookEntryId, kept.OutlookEntryId);
     // The new matter keeps the address chosen for its note.
     EXPECT_FALSE(add.reread(added.JobCode).OutlookEntryId.isEmpty());
-    EXPECT_EQ(GetTableLastChanged(ctx, QStringLiteral("Matter Sync")), firstStamp);
+    EXPECT_NE(GetTableLastChanged(ctx, QStringLiteral("Matter Sync")), firstStamp);
+    const QStringList notSent = prompts().shown().filter(QStringLiteral("These changes made in Zarn were not sent"));
+    ASSERT_EQ(notSent.size(), 1) << prompts().shown().join('\n').toStdString();
+    EXPECT_TRUE(notSent.front().contains(QStringLiteral("KEPT: "))) << notSent.front().toStdString();
+    EXPECT_TRUE(notSent.front().contains(gone.OutlookEntryId.trimmed() + QStringLiteral(" (deleted in Zarn)")))
+        << notSent.front().toStdString();
     EXPECT_EQ(
         prompts().shown().filter(QStringLiteral("Create Note|ZARN was unable to create the Note for ADDED")).size(), 1)
         << prompts().shown().join('\n').toStdString();
