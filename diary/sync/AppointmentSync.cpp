@@ -859,7 +859,8 @@ Status AppointmentSyncClass::storeItem(std::optional<Appointment> found)
         return s;
     const int failed = failures();
     if (a.FREQUENCY == Appointment::KeptSeries || sendUnheld(a) == 0)
-        SetItemStamp(a.OutlookEntryId, written ? agreedStampText() : stampText(found->DateModified, found->TimeModified));
+        SetItemStamp(a.OutlookEntryId,
+                     written ? agreedStampText() : stampText(found->DateModified, found->TimeModified));
     else // what the item lacks is sent by a later run
         holdChange(a, &Appointment::DateModified, &Appointment::TimeModified,
                    readAgain<Appointment>(Appointment::AppointmentKey, a.AppointmentId), failed);

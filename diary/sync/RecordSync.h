@@ -393,9 +393,7 @@ protected:
     template <class Record>
     auto agreedStamp(int32_t Record::*date, int32_t Record::*time)
     {
-        return [this, date, time](Record& stamped) {
-            std::tie(stamped.*date, stamped.*time) = agreedStampValue();
-        };
+        return [this, date, time](Record& stamped) { std::tie(stamped.*date, stamped.*time) = agreedStampValue(); };
     }
     // The items this run sent a record's values to: what the store listed
     // of them before holds nothing the record lacks.

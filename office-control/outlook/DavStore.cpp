@@ -262,6 +262,7 @@ QString DavStore::url(const QString& href) const
 void DavStore::beginSession()
 {
     m_served.clear();
+    m_removedListed.clear();
     m_sessionStart = QDateTime::currentMSecsSinceEpoch();
 }
 
@@ -270,6 +271,7 @@ void DavStore::disconnect()
     m_connected = false;
     m_collections.clear();
     m_served.clear();
+    m_removedListed.clear();
 }
 
 void DavStore::connect(const DavAccount& account)
@@ -419,6 +421,8 @@ void DavStore::refreshFor(Kind kind, bool removedList)
     if (!m_served.contains(int(kind)) || (m_served.value(int(kind)) & list))
         refresh(kind);
     m_served[int(kind)] |= list;
+    if (removedList)
+        m_removedListed.insert(int(kind));
 }
 
 void DavStore::sync(Kind kind, const QString& collection)
@@ -519,7 +523,10 @@ void DavStore::fallback(Kind kind, const QString& collection)
             if (resp.children.value(QStringLiteral("resourcetype")).contains(QLatin1String("collection")))
                 continue;
             present.insert(href);
-            if (known.value(href) != resp.text.value(QStringLiteral("getetag")).toUtf8())
+            // One listed without its version is read, as the sync report reads it: an
+            // unknown item's missing ETag is no match for the mirror's none.
+            const QByteArray etag = resp.text.value(QStringLiteral("getetag")).toUtf8();
+            if (etag.isEmpty() || known.value(href) != etag)
                 changed.push_back(href);
         }
         // A Depth 1 listing starts with the collection itself.
@@ -577,19 +584,26 @@ void DavStore::multiget(Kind kind, const QString& collection, const QStringList&
         return;
     }
     QSet<QString> unanswered(hrefs.begin(), hrefs.end());
+    QStringList notWhole;
     for (const Response& resp : ms.responses) {
         const QString href = normal(resp.href);
         unanswered.remove(href);
-        // Removed since it was listed: the next report says so.
-        if (resp.status == 404 || !resp.text.contains(dataName))
+        const QByteArray etag = resp.text.value(QStringLiteral("getetag")).toUtf8();
+        const QByteArray data = resp.text.value(dataName).toUtf8();
+        // A status of its own (404 or any other), or its data or version in
+        // no propstat of 200: whether it is gone, unreadable or there after
+        // all only its own GET tells.
+        if ((resp.status != 0 && resp.status / 100 != 2) || etag.isEmpty() || data.isEmpty()) {
+            notWhole.push_back(href);
             continue;
-        taken(std::make_unique<Item>(kind, href, resp.text.value(QStringLiteral("getetag")).toUtf8(),
-                                     resp.text.value(dataName).toUtf8(), false),
-              items);
+        }
+        taken(std::make_unique<Item>(kind, href, etag, data, false), items);
     }
     if (!unanswered.isEmpty())
         spoilt(what,
                QStringLiteral("%1 of the %2 items asked for are not in it").arg(unanswered.size()).arg(hrefs.size()));
+    for (const QString& href : notWhole)
+        readAlone(kind, href, items);
 }
 
 void DavStore::readAlone(Kind kind, const QString& href, std::vector<std::unique_ptr<Item>>& items)
@@ -597,7 +611,8 @@ void DavStore::readAlone(Kind kind, const QString& href, std::vector<std::unique
     const HttpReply r = m_http.request("GET", url(href));
     if (r.status == 0)
         fail(r, "GET", href);
-    // Removed since it was listed: the next report says so.
+    // Removed since it was listed: the next report says so. Any other
+    // refusal keeps it listed until it is read.
     if (r.status == 404)
         return;
     if (!r.ok()) {
@@ -667,7 +682,13 @@ void DavStore::remember(const QString& collection, const Item& item, bool ours)
 
 void DavStore::itemsTaken(Kind kind)
 {
-    if (!m_mirror.taken(collectionHref(kind), m_sessionStart))
+    if (!m_mirror.taken(collectionHref(kind), m_sessionStart, m_removedListed.contains(int(kind))))
+        throw Failure{kErrorOfficeCall, m_mirror.lastError().toStdString()};
+}
+
+void DavStore::removalKept(Kind kind, const QString& entryId)
+{
+    if (!m_mirror.removalKept(collectionHref(kind), checkedHref(kind, entryId.trimmed()), m_sessionStart))
         throw Failure{kErrorOfficeCall, m_mirror.lastError().toStdString()};
 }
 
@@ -835,7 +856,12 @@ void DavStore::reserve(const Item& item, const QString& stamp)
 {
     if (!item.isNew())
         throw Failure{kErrorBadValue, "Only a new item's address is reserved."};
-    if (!m_mirror.setMark(item.href(), Mirror::Mark{item.uid(), stamp, true}))
+    // Reserved again under another stamp, it keeps what an unanswered save sent.
+    Mirror::Mark mark{item.uid(), stamp, true};
+    if (const std::optional<Mirror::Mark> was = m_mirror.mark(item.href());
+        was && was->reserved && was->uid == item.uid())
+        mark.data = was->data;
+    if (!m_mirror.setMark(item.href(), mark))
         throw Failure{kErrorOfficeCall, m_mirror.lastError().toStdString()};
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -22,9 +23,12 @@
 // short, not XML or not the multistatus asked for fails the refresh and the
 // mirror stays as it was, but for a multiget whose XML breaks inside (an item
 // holding a character XML cannot carry): its items are asked for again in
-// parts, down to one alone, read by itself; one that cannot be read even so,
-// or whose data is no iCalendar object or vCard at all, is kept aside as
-// unreadable, neither taken nor gone, and the collection's
+// parts, down to one alone, read by itself. An item listed but not given
+// whole (a status of its own, or its data or ETag in no propstat of 200) is
+// read by itself too, and one its GET answers 404 for is left to the next
+// report, which tells it removed. One that cannot be
+// read even so, or whose data is no iCalendar object or vCard at all, is kept
+// aside as unreadable, neither taken nor gone, and the collection's
 // token stays where it was so the next refresh lists it again. A listing
 // removes the items it leaves out only when the collection's sync token is
 // the same before and after it. A session (from connecting or starting the
@@ -32,7 +36,9 @@
 // and the removed ones: what changes on the server after that refresh has a
 // later first-seen time in the mirror at the next session's refresh, so the
 // next run sees it; what a session's refresh brought counts as seen by the
-// next runs only once its caller says it took it (itemsTaken). A run's
+// next runs only once its caller says it took it (itemsTaken). A removal the
+// caller kept (removalKept) is listed by every removed list until a run that
+// listed it is taken without keeping it again. A run's
 // updates, made between its two lists, take their items from that refresh's
 // mirror rather than reading each again. Saves and
 // deletions are conditional on the ETag the control holds (the mirror's, for
@@ -94,6 +100,11 @@ public:
     // time given to them. Without this (a run killed or broken off) the next
     // lists give those changes again.
     void itemsTaken(Kind kind);
+    // The caller kept the record of the item at `entryId`, removed by another
+    // program: the next runs' removed lists give it again, whatever their
+    // time, until one of them is taken without keeping it again. Nothing to
+    // do for an item no longer removed.
+    void removalKept(Kind kind, const QString& entryId);
     // The kind's hrefs sorted by its key; changed after a time, when given.
     QStringList list(Kind kind, std::optional<qint64> changedAfter);
     QStringList removed(Kind kind, std::optional<qint64> after);
@@ -175,7 +186,7 @@ private:
     std::vector<std::unique_ptr<Item>> multiget(Kind kind, const QString& collection, const QStringList& hrefs);
     void multiget(Kind kind, const QString& collection, const QStringList& hrefs,
                   std::vector<std::unique_ptr<Item>>& items);
-    // One item of a multiget broken inside, read by itself.
+    // One item a multiget did not give whole, or broke inside, read by itself.
     void readAlone(Kind kind, const QString& href, std::vector<std::unique_ptr<Item>>& items);
     // An item read from the server joins `items`; one whose data is no
     // iCalendar object or vCard at all is set aside.
@@ -199,6 +210,7 @@ private:
     // Kinds refreshed in this session, with the lists (1 items, 2 removed)
     // served since their refresh.
     QHash<int, int> m_served;
+    QSet<int> m_removedListed; // kinds whose removed items this session listed
     QHash<int, QList<Unreadable>> m_unreadable;
     qint64 m_sessionStart = 0; // ms since the epoch
 };

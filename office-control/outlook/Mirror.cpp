@@ -165,7 +165,7 @@ bool Mirror::open(const QString& path, QString* error)
                     && exec("CREATE TABLE IF NOT EXISTS refresh(collection TEXT NOT NULL, at INTEGER NOT NULL)")
                     && exec("CREATE TABLE IF NOT EXISTS mark(href TEXT PRIMARY KEY, uid TEXT NOT NULL,"
                             " stamp TEXT NOT NULL, reserved INTEGER NOT NULL, data BLOB NOT NULL)")
-                    && addBase() && addAgreement() && addTaken();
+                    && addBase() && addAgreement() && addTaken() && addKept();
     if (!ok && error)
         *error = lastError();
     return ok;
@@ -200,6 +200,12 @@ bool Mirror::addTaken()
     // The refreshes an older mirror keeps count as taken, as they did then.
     Query q(m_db, "SELECT 1 FROM pragma_table_info('refresh') WHERE name='taken'");
     return q.step() || exec("ALTER TABLE refresh ADD COLUMN taken INTEGER NOT NULL DEFAULT 1");
+}
+
+bool Mirror::addKept()
+{
+    Query q(m_db, "SELECT 1 FROM pragma_table_info('tombstone') WHERE name='kept'");
+    return q.step() || exec("ALTER TABLE tombstone ADD COLUMN kept INTEGER NOT NULL DEFAULT 0");
 }
 
 bool Mirror::exec(const char* sql)
@@ -334,10 +340,24 @@ bool Mirror::refreshed(const QString& collection)
            && q.bind(1, collection).bind(2, at).run();
 }
 
-bool Mirror::taken(const QString& collection, qint64 since)
+bool Mirror::taken(const QString& collection, qint64 since, bool removedListed)
 {
     Query q(m_db, "UPDATE refresh SET taken=1 WHERE collection=?1 AND at>=?2");
-    return q.bind(1, collection).bind(2, since).run();
+    if (!q.bind(1, collection).bind(2, since).run())
+        return false;
+    if (!removedListed)
+        return true;
+    // Given again since `since` and not kept again: done with. Should this
+    // fail, the next run's list gives them once more: a question again, nothing lost.
+    Query k(m_db, "UPDATE tombstone SET kept=0 WHERE collection=?1 AND kept>0 AND kept<?2");
+    return k.bind(1, collection).bind(2, since).run();
+}
+
+bool Mirror::removalKept(const QString& collection, const QString& href, qint64 session)
+{
+    // Within the session by the clock too: a clock set back never lets it go early.
+    Query q(m_db, "UPDATE tombstone SET kept=MAX(?3, ?4) WHERE href=?1 AND collection=?2 AND ours=0");
+    return q.bind(1, href).bind(2, collection).bind(3, now()).bind(4, session).run();
 }
 
 std::optional<Mirror::Mark> Mirror::mark(const QString& href)
@@ -411,8 +431,8 @@ bool Mirror::changed(const QString& collection, const QString& href, qint64 afte
 QStringList Mirror::removed(const QString& collection, std::optional<qint64> after, qint64 session)
 {
     QStringList out;
-    const QByteArray sql = QByteArray("SELECT href FROM tombstone WHERE collection=?1 AND ours=0 AND removed>")
-                           + (after ? kBound : "?2") + " ORDER BY removed, href";
+    const QByteArray sql = QByteArray("SELECT href FROM tombstone WHERE collection=?1 AND ours=0 AND (removed>")
+                           + (after ? kBound : "?2") + " OR kept>0) ORDER BY removed, href";
     Query q(m_db, sql.constData());
     q.bind(1, collection).bind(2, after.value_or(-1));
     if (after)

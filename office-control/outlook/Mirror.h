@@ -59,8 +59,17 @@ public:
     // The collection was brought up to date from the server now.
     bool refreshed(const QString& collection);
     // The caller took what the collection's refreshes since `since` brought:
-    // only such a refresh counts in the lists' bound below.
-    bool taken(const QString& collection, qint64 since);
+    // only such a refresh counts in the lists' bound below. With
+    // `removedListed` (the removed items were listed since), the removals
+    // kept before `since` have been given again and are kept no longer.
+    bool taken(const QString& collection, qint64 since, bool removedListed);
+    // The caller kept the record of a removed item in the session begun at
+    // `session`: removed lists give it whatever their time, until a session
+    // after this one that lists it is taken without keeping it again. Lists
+    // bounded by time would lose it once another station's run moved the
+    // caller's time past this one. A tombstone that is not there (the item
+    // came back) is left so.
+    bool removalKept(const QString& collection, const QString& href, qint64 session);
     // Items of a collection sorted by their key, optionally only those whose
     // ETag appeared after `after` and was not written by the control. What the
     // first refresh at or after `after` (and before the current session began
@@ -69,7 +78,7 @@ public:
     // (killed, or broken off) counts for nothing.
     QStringList list(const QString& collection, std::optional<qint64> after, qint64 session);
     // Tombstones of a collection (not the control's own removals), optionally
-    // after a time, counted as in list.
+    // after a time, counted as in list, with the removals kept.
     QStringList removed(const QString& collection, std::optional<qint64> after, qint64 session);
     std::optional<Row> tombstone(const QString& href);
     // This station's note of an item's address: reserved for a new item
@@ -100,6 +109,7 @@ private:
     bool addBase();      // to a mirror made before the column
     bool addAgreement(); // to a mirror whose marks were made before theirs
     bool addTaken();     // to a mirror whose refreshes were all taken as done
+    bool addKept();      // to a mirror whose tombstones were made before the column
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_itemQuery = nullptr;
     sqlite3_stmt* m_putQuery = nullptr;

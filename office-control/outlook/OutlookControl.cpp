@@ -161,7 +161,7 @@ bool readsItem(std::string_view name, const Args& args)
                                         "NewEmail",        "ChangedSince",       "AddEmailAttachment",
                                         "GetMirroredRule", "ReserveItem",        "ReservedItem",
                                         "ItemStamp",       "SetItemStamp",       "UnreadableItem",
-                                        "ItemsTaken"};
+                                        "ItemsTaken",      "RemovalKept"};
     for (const char* b : blind)
         if (name == b)
             return false;
@@ -286,6 +286,13 @@ std::vector<Member> outlookMembers()
         // the server counts as taken by a run starting at their Condition.
         // Lists after a run that never got here give those changes again.
         {"ItemsTaken", kBase + 45, B, {kind}, silent},
+        // The caller kept the record of the item at EntryId, which the
+        // "Deleted" list gave as removed by another program: the "Deleted"
+        // lists of the next runs give it again whatever their Condition,
+        // until a run that listed it calls ItemsTaken without keeping it
+        // again. True too for an item no longer removed (it came back),
+        // which stays so.
+        {"RemovalKept", kBase + 46, B, {kind, p("EntryId", S)}, silent},
     };
 }
 
@@ -496,6 +503,13 @@ Answer OutlookControl::dispatch(std::string_view name, const Args& args)
     if (name == "ItemsTaken") {
         needStore(*kind);
         m_store.itemsTaken(*kind);
+        return boolean(true);
+    }
+    if (name == "RemovalKept") {
+        if (*kind == Kind::Email)
+            throw Failure{kErrorBadValue, "Only a calendar or contacts item's removal is kept."};
+        needStore(*kind);
+        m_store.removalKept(*kind, text(1));
         return boolean(true);
     }
     if (name == "CreateItem") {

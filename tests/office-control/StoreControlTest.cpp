@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <curl/curl.h>
 #include <sqlite3.h>
 
@@ -564,4 +566,97 @@ TEST_F(StoreControl, AMirrorWithMarksOfAnEarlierFormOpensAndKeepsItsStamps)
     EXPECT_EQ(c->call("ChangedSince", {task, Value("2999-01-01T00:00:00")}).text(), "-1");
     EXPECT_EQ(c->call("ChangedSince", {task, Value("2999-01-01T00:00:00"), Value("Subject")}).text(), "-1");
     EXPECT_EQ(c->call("ChangedSince", {task, Value("2999-01-01T00:00:00"), Value("Body")}).text(), "0");
+}
+
+// A removal by another program whose record the caller kept is given again
+// by the next run's "Deleted" list, whose window starts at the run that kept
+// it or later (another station's run moved the stamp since), until a run
+// that lists it keeps it no more; a removal not kept is not given again.
+// Keeping what is not removed changes nothing; a failed write fails.
+TEST_F(StoreControl, ARemovalKeptIsListedAgainUntilARunKeepsItNoMore)
+{
+    std::unique_ptr<Object> c = station("mirror-kept");
+    ASSERT_TRUE(c);
+    const Value task("Task"), removed("Deleted Task");
+    QStringList ids;
+    for (const char* subject : {"kept", "let go", "still there"}) {
+        ASSERT_EQ(c->call("CreateItem", {task}).text(), "-1");
+        c->call("SetTaskProperty", {Value("Subject"), Value(subject)});
+        ASSERT_EQ(c->call("SaveItem", {task}).text(), "-1");
+        ids << c->call("GetTaskProperty", {Value("EntryID")}).text();
+    }
+    // A moment the clock has passed: what came before it is before it.
+    const auto now = [] {
+        const qint64 was = QDateTime::currentMSecsSinceEpoch();
+        while (QDateTime::currentMSecsSinceEpoch() == was)
+            QThread::yieldCurrentThread();
+        return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    };
+    // A run as the synchronisation makes one, from its start, with the
+    // window of the run before: the removed items it listed of ours.
+    QString previous;
+    const auto run = [&](const std::function<void()>& during = {}, bool removedList = true) {
+        const QString start = now();
+        now();
+        EXPECT_EQ(c->call("StartOutlook").text(), "-1");
+        QStringList listed;
+        if (removedList) {
+            EXPECT_EQ(c->call("InitItems", {removed, Value(previous)}).text(), "-1");
+            for (bool more = c->call("GetFirstItem", {task}).text() == "-1"; more;
+                 more = c->call("GetNextItem", {task}).text() == "-1")
+                if (const QString id = c->call("GetTaskProperty", {Value("EntryID")}).text(); ids.contains(id))
+                    listed << id;
+        }
+        EXPECT_EQ(c->call("InitItems", {task, Value(previous)}).text(), "-1");
+        if (during)
+            during();
+        EXPECT_EQ(c->call("ItemsTaken", {task}).text(), "-1");
+        now();
+        previous = start;
+        listed.sort();
+        return listed.join(QLatin1Char(' ')).toStdString();
+    };
+    ASSERT_EQ(run(), "");
+    ASSERT_EQ(foreign.request("DELETE", ids[0]) / 100, 2);
+    ASSERT_EQ(foreign.request("DELETE", ids[1]) / 100, 2);
+
+    const auto keep = [&] {
+        EXPECT_EQ(c->call("RemovalKept", {task, Value(ids[0])}).text(), "-1")
+            << c->call("GetLastErrorDescription").text().toStdString();
+    };
+    QStringList both{ids[0], ids[1]};
+    both.sort();
+    EXPECT_EQ(
+        run([&] {
+            keep();
+            // Not removed, or never seen: nothing to keep.
+            EXPECT_EQ(c->call("RemovalKept", {task, Value(ids[2])}).text(), "-1");
+            EXPECT_EQ(c->call("RemovalKept", {task, Value(QString(ids[2]).replace(".ics", "-x.ics"))}).text(), "-1");
+        }),
+        both.join(QLatin1Char(' ')).toStdString());
+    EXPECT_EQ(run(keep), ids[0].toStdString());
+    run({}, false);   // a run that reads no removed items lets none go
+    previous = now(); // another station's run, after this one
+    EXPECT_EQ(run(), ids[0].toStdString());
+    EXPECT_EQ(run(), "");
+
+    // Refused as the other members refuse: an unknown kind, an item of
+    // another collection, a missing entry id, a mirror whose write fails.
+    test::prompts().clear();
+    EXPECT_EQ(c->call("RemovalKept", {Value("Tasks"), Value(ids[0])}).text(), "0");
+    EXPECT_EQ(test::prompts().shown().filter("Unknown Entry Type Tasks").size(), 1)
+        << test::prompts().shown().join('\n').toStdString();
+    EXPECT_EQ(c->call("RemovalKept", {Value("Contact"), Value(ids[0])}).text(), "0");
+    EXPECT_TRUE(c->call("GetLastErrorDescription").text().contains("is not an item of Contact"))
+        << c->call("GetLastErrorDescription").text().toStdString();
+    EXPECT_EQ(c->call("RemovalKept", {task}).status, CallStatus::ArgumentMissing);
+    QDirIterator it(m_dir.filePath("mirror-kept"), {"*.mirror"});
+    ASSERT_TRUE(it.hasNext());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(it.next().toUtf8().constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "ALTER TABLE tombstone RENAME TO elsewhere", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(c->call("RemovalKept", {task, Value(ids[0])}).text(), "0");
+    EXPECT_TRUE(c->call("GetLastErrorDescription").text().contains("tombstone"))
+        << c->call("GetLastErrorDescription").text().toStdString();
+    sqlite3_close(db);
 }

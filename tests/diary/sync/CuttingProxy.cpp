@@ -100,6 +100,30 @@ QByteArray notCalendar(const QByteArray& body)
     });
 }
 
+// The body with the first element named by `names` (whatever its prefix) of
+// each <response> taken out of its propstat: into a propstat of its own
+// whose status is 404 when `notFound`, else nowhere.
+QByteArray withheld(const QByteArray& body, const QString& names, bool notFound)
+{
+    const QRegularExpression element(QStringLiteral("<([A-Za-z0-9]*:?)(%1)\\b[^>]*?(/>|>.*?</\\1\\2>)").arg(names),
+                                     QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression propstat(QStringLiteral("<([A-Za-z0-9]*:?)propstat\\b"));
+    return rewritten(body, [&](QString response, int) {
+        const QRegularExpressionMatch found = element.match(response);
+        if (!found.hasMatch())
+            return response;
+        response.remove(found.capturedStart(), found.capturedLength());
+        if (notFound) {
+            const QString dav = propstat.match(response).captured(1);
+            response.insert(response.lastIndexOf(QStringLiteral("</%1response>").arg(dav)),
+                            QStringLiteral("<%1propstat><%1prop>%2</%1prop><%1status>HTTP/1.1 404 Not Found</%1status>"
+                                           "</%1propstat>")
+                                .arg(dav, found.captured()));
+        }
+        return response;
+    });
+}
+
 } // namespace
 
 CuttingProxy::CuttingProxy(int serverPort) : m_serverPort(serverPort)
@@ -210,6 +234,11 @@ QByteArray CuttingProxy::answer(const QByteArray& data)
         return rebuilt(got.head, "HTTP/1.1 207 Multi-Status", "The service is busy. Please try again later.\n");
     case Spoil::Thin: return rebuilt(got.head, {}, thinned(got.body));
     case Spoil::NotCalendar: return rebuilt(got.head, {}, notCalendar(got.body));
+    case Spoil::DataNotFound:
+        return rebuilt(got.head, {}, withheld(got.body, QStringLiteral("calendar-data|address-data"), true));
+    case Spoil::DataLeftOut:
+        return rebuilt(got.head, {}, withheld(got.body, QStringLiteral("calendar-data|address-data"), false));
+    case Spoil::EtagNotFound: return rebuilt(got.head, {}, withheld(got.body, QStringLiteral("getetag"), true));
     case Spoil::Dropped: return {}; // the connection closes without a word
     default: return rebuilt(got.head, {}, got.body);
     }

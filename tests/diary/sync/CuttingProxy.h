@@ -18,17 +18,21 @@ class CuttingProxy final : public QThread {
 public:
     enum class Spoil {
         None,
-        Cut,         // the body's first half, with a length that says so
-        NotXml,      // a 207 whose body is a page of text
-        ServerError, // a 500 in place of the answer
-        RefuseToken, // a 403 valid-sync-token, never sent to the server
-        Thin,        // every other <response> left out, the XML still whole
-        Dropped,     // the request reaches the server, its answer never comes back
-        Full,        // a 507 (insufficient storage), never sent to the server
-        TooLarge,    // a 413 (content too large), never sent to the server
-        Unavailable, // a 503 (service unavailable), never sent to the server
-        NotCalendar, // in each <response> whose href holds "not-calendar", the item's data replaced by a line
-                     // that is no iCalendar object or vCard, the XML still whole
+        Cut,          // the body's first half, with a length that says so
+        NotXml,       // a 207 whose body is a page of text
+        ServerError,  // a 500 in place of the answer
+        RefuseToken,  // a 403 valid-sync-token, never sent to the server
+        Thin,         // every other <response> left out, the XML still whole
+        Dropped,      // the request reaches the server, its answer never comes back
+        Full,         // a 507 (insufficient storage), never sent to the server
+        TooLarge,     // a 413 (content too large), never sent to the server
+        Unavailable,  // a 503 (service unavailable), never sent to the server
+        NotCalendar,  // in each <response> whose href holds "not-calendar", the item's data replaced by a line
+                      // that is no iCalendar object or vCard, the XML still whole
+        DataNotFound, // in each <response>, the item's data moved to a propstat of status 404 of its own (its
+                      // ETag still 200), the XML still whole
+        DataLeftOut,  // in each <response>, the item's data left out, the XML still whole
+        EtagNotFound, // in each <response>, the ETag moved to a propstat of status 404 of its own
     };
     struct Request {
         QByteArray method;

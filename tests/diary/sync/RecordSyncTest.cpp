@@ -4,6 +4,7 @@
 #include <set>
 #include <tuple>
 
+#include <QMutex>
 #include <QThread>
 
 #include "diary/sync/ContactSync.h"
@@ -498,9 +499,9 @@ TYPED_TEST(TwoWay, ASaveWhoseAnswerIsLostOrRefusedLeavesOneItemAfterTheNextRun)
     this->expectOneToOne();
 }
 
-// A save whose answer was lost, and the runs one item refused every time
-// (413) leaves incomplete, are no change made here: the phone's later
-// changes of the lost one and of one made meanwhile arrive, no conflict named.
+// A save whose answer was lost, and one item refused every time (413), are
+// no change made here: the phone's later changes of the lost one and of one
+// made meanwhile arrive, no conflict named.
 TYPED_TEST(TwoWay, AfterALostAnswerOrBesideARefusedItemThePhonesChangeArrives)
 {
     using Spoil = zarn::test::CuttingProxy::Spoil;
@@ -1649,6 +1650,106 @@ TYPED_TEST(TwoWay, AChangeToAnUnreadableItemIsToldAsNotSentAndSentOnceItCanBeRea
     ASSERT_EQ(dav.request("GET", id), 200);
     EXPECT_TRUE(dav.body.contains("Brennan-Fane")) << dav.body.toStdString();
     EXPECT_EQ(this->textOf(this->record(one)), QStringLiteral("Ada Brennan-Fane"));
+}
+
+// The server refuses every save of one record changed here: each run of
+// either station names it alone and the stamp moves on, while the phone
+// changes another item twice, station B taking the first change and station
+// A the second: the phone's last value reaches both, nothing is sent back
+// and no record is written again. Once the server takes it, the change goes.
+TYPED_TEST(TwoWay, AChangeTheServerRefusesAtEveryRunHoldsBackNothingElse)
+{
+    // A fault ends the test's run rather than asking again and again.
+    prompts().answerUnexpected(QStringLiteral("initiate Outlook"), Button::No);
+    using R = typename TestFixture::R;
+    zarn::test::ForeignDav dav{TestFixture::server->url(), zarn::test::kSyncUser, zarn::test::kSyncPassword};
+    zarn::test::CuttingProxy proxy(TestFixture::server->port());
+    this->repoint(*this->program, proxy.url(), QStringLiteral("mirror-proxy"));
+    const std::unique_ptr<Object> storeB = this->station(proxy.url(), QStringLiteral("mirror-b"));
+    std::atomic<int> writes{0};
+    QMutex lock;
+    QByteArray refused;
+    proxy.setRule([&](const zarn::test::CuttingProxy::Request& r) {
+        if (r.put() || r.method == "DELETE")
+            ++writes;
+        QMutexLocker locked(&lock);
+        return r.put() && !refused.isEmpty() && r.path.endsWith(refused) ? zarn::test::CuttingProxy::Spoil::Full
+                                                                         : zarn::test::CuttingProxy::Spoil::None;
+    });
+    const auto runA = [&] {
+        prompts().clear();
+        EXPECT_EQ(this->run(), 0);
+        return prompts().shown();
+    };
+    const auto runB = [&] {
+        ThreadContext stationB(this->file.path());
+        prompts().clear();
+        typename TestFixture::Sync sync(stationB, *storeB);
+        EXPECT_TRUE(sync.Init());
+        EXPECT_EQ(sync.Synchronise(true), 0);
+        return prompts().shown();
+    };
+    const auto stamp = [&] { return GetTableLastChanged(this->ctx, this->kind + QStringLiteral(" Sync")); };
+    const auto stampOf = [&](const auto& r) {
+        const R now = this->record(r);
+        return std::pair(now.ModifiedDate, now.ModifiedTime);
+    };
+
+    ASSERT_EQ(this->run(), 0); // the first run's question, before the case
+    const auto one = this->add(QStringLiteral("Ada Brennan"));
+    const auto big = this->add(QStringLiteral("Rex Bigham"));
+    ASSERT_EQ(this->run(), 0);
+    EXPECT_TRUE(runB().isEmpty()) << prompts().shown().join('\n').toStdString();
+    const QString id = this->record(one).OutlookEntryId;
+    const QString bigId = this->record(big).OutlookEntryId;
+    {
+        QMutexLocker locked(&lock);
+        refused = bigId.toUtf8();
+    }
+    this->change(big, QStringLiteral("Rex Bigham-Lowe"));
+    const auto refusedAlone = [&](const QStringList& shown) {
+        ASSERT_EQ(shown.size(), 1) << shown.join('\n').toStdString();
+        EXPECT_TRUE(shown.front().contains(QStringLiteral("The server refused these changes")))
+            << shown.front().toStdString();
+        EXPECT_TRUE(shown.front().contains(QStringLiteral("The server answered 507"))) << shown.front().toStdString();
+    };
+    auto last = stamp();
+    refusedAlone(runA());
+    EXPECT_NE(stamp(), last);
+    last = stamp();
+
+    this->otherSet(this->kind, id, {{this->textName, QStringLiteral("Phone v1")}});
+    refusedAlone(runB());
+    EXPECT_EQ(this->textOf(this->record(one)), QStringLiteral("Phone v1"));
+    this->otherSet(this->kind, id, {{this->textName, QStringLiteral("Phone v2")}});
+    writes = 0;
+    {
+        SCOPED_TRACE("station A");
+        refusedAlone(runA());
+    }
+    EXPECT_EQ(this->textOf(this->record(one)), QStringLiteral("Phone v2"));
+    const auto afterA = stampOf(one);
+    {
+        SCOPED_TRACE("station B");
+        refusedAlone(runB());
+    }
+    EXPECT_NE(stamp(), last);
+    EXPECT_EQ(writes.load(), 2); // the refused saves alone
+    EXPECT_EQ(stampOf(one), afterA);
+    EXPECT_EQ(this->textOf(this->record(big)), QStringLiteral("Rex Bigham-Lowe"));
+    EXPECT_EQ(dav.request("GET", id), 200);
+    EXPECT_TRUE(dav.body.contains("Phone v2")) << dav.body.toStdString();
+
+    {
+        QMutexLocker locked(&lock);
+        refused.clear();
+    }
+    writes = 0;
+    EXPECT_TRUE(runA().isEmpty()) << prompts().shown().join('\n').toStdString();
+    EXPECT_TRUE(runB().isEmpty()) << prompts().shown().join('\n').toStdString();
+    EXPECT_EQ(writes.load(), 1);
+    EXPECT_EQ(this->otherGet(this->kind, bigId, this->textName), QStringLiteral("Rex Bigham-Lowe"));
+    EXPECT_EQ(this->otherGet(this->kind, id, this->textName), QStringLiteral("Phone v2"));
 }
 
 } // namespace

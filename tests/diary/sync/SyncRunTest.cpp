@@ -1824,9 +1824,10 @@ TEST_F(SyncRun, ASubjectSentBackThatTheServerRefusesIsToldAndSentAgain)
               1)
         << prompts().shown().join('\n').toStdString();
     EXPECT_TRUE(prompts().shown().filter(QStringLiteral("changed both in Zarn and on the server")).isEmpty());
+    // The record keeps its values, stamped after the run's start so that a later run sends them.
     const Appointment kept = *record(y.AppointmentId);
-    EXPECT_EQ(std::tuple(kept.JOBCODE, kept.SUBJECT, kept.DateModified, kept.TimeModified),
-              std::tuple(sent.JOBCODE, sent.SUBJECT, sent.DateModified, sent.TimeModified));
+    EXPECT_EQ(std::tuple(kept.JOBCODE, kept.SUBJECT), std::tuple(sent.JOBCODE, sent.SUBJECT));
+    EXPECT_GT(std::pair(kept.DateModified, kept.TimeModified), std::pair(sent.DateModified, sent.TimeModified));
     EXPECT_EQ(otherProperty(sent.OutlookEntryId, "Subject"), QStringLiteral("Hearing P"));
 
     proxy.setRule({});
@@ -1981,7 +1982,7 @@ TEST_F(SyncRun, ACalendarMessageCarriesTheCalendarsCaption)
 // Another program's appointments gone from the server, many of the linked
 // ones: a run shown to the user asks before deleting them; a hidden run
 // deletes none and says so; either way the next run asks again until the
-// user agrees.
+// user agrees, while the stamp moves on.
 TEST_F(SyncRun, ManyAppointmentsGoneFromTheServerAreDeletedOnlyWhenTheUserAgrees)
 {
     const std::vector<int32_t> all = sent(QStringLiteral("Review"), 12, fromYmd(2026, 8, 3));
@@ -1996,7 +1997,8 @@ TEST_F(SyncRun, ManyAppointmentsGoneFromTheServerAreDeletedOnlyWhenTheUserAgrees
     EXPECT_EQ(records().size(), 12u);
     EXPECT_EQ(prompts().shown().filter(QStringLiteral("None of them was deleted")).size(), 1)
         << prompts().shown().join('\n').toStdString();
-    EXPECT_EQ(GetTableLastChanged(ctx, QStringLiteral("Appointment Sync")), stamp);
+    const std::optional<ChangeStamp> afterHidden = GetTableLastChanged(ctx, QStringLiteral("Appointment Sync"));
+    EXPECT_NE(afterHidden, stamp);
 
     auto shownRun = [&](int answer) {
         prompts().clear();
@@ -2014,7 +2016,7 @@ TEST_F(SyncRun, ManyAppointmentsGoneFromTheServerAreDeletedOnlyWhenTheUserAgrees
     };
     shownRun(Button::No);
     EXPECT_EQ(records().size(), 12u);
-    EXPECT_EQ(GetTableLastChanged(ctx, QStringLiteral("Appointment Sync")), stamp);
+    EXPECT_NE(GetTableLastChanged(ctx, QStringLiteral("Appointment Sync")), afterHidden);
     shownRun(Button::Yes);
     EXPECT_EQ(records().size(), 6u);
     for (int i = 6; i < 12; ++i)
@@ -2990,6 +2992,227 @@ TEST_F(BesideAnUnreadableItem, ARunKilledAfterReadingItLeavesItForTheNextRun)
     expectOneToOne();
 }
 
+// Two stations beside what a run cannot do (a write the server refuses,
+// removals the user keeps, a run broken off), the phone changing an
+// appointment twice between their runs.
+class BesideWhatARunCouldNotDo : public BesideAnUnreadableItem {
+protected:
+    void SetUp() override
+    {
+        BesideAnUnreadableItem::SetUp();
+        unreadable = false;
+        proxy.setRule([this](const SpoilRequest& r) {
+            QMutexLocker lock(&m_lock);
+            if (r.put() || r.method == "DELETE")
+                ++writes;
+            if (r.put() && !m_refused.isEmpty() && r.path.endsWith(m_refused))
+                return Spoil::Full;
+            if (r.syncReport() && m_breakReport) {
+                m_breakReport = false;
+                return Spoil::ServerError;
+            }
+            return Spoil::None;
+        });
+    }
+    // The server refuses every save of the item at `id`.
+    void refusePut(const QString& id)
+    {
+        QMutexLocker lock(&m_lock);
+        m_refused = id.toUtf8();
+    }
+    // The next sync report is answered 500.
+    void breakNextReport()
+    {
+        QMutexLocker lock(&m_lock);
+        m_breakReport = true;
+    }
+    std::optional<ChangeStamp> stamp() { return GetTableLastChanged(ctx, QStringLiteral("Appointment Sync")); }
+    // Sets an appointment's Location in Zarn.
+    void setHere(int32_t appointment, const char* place)
+    {
+        Appointment a = *record(appointment);
+        a.LOCATION = QString::fromLatin1(place);
+        ASSERT_TRUE(ctx.file<Appointment>().update(a).isOk());
+    }
+
+private:
+    QMutex m_lock;
+    QByteArray m_refused;
+    bool m_breakReport = false;
+};
+
+// The server refuses every save of one appointment changed here: each run
+// of either station names it alone, the stamp moves on, and the phone's two
+// changes of another appointment reach both stations with nothing sent
+// back. Once the server takes it, the change goes, once.
+TEST_F(BesideWhatARunCouldNotDo, AWriteTheServerRefusesAtEveryRunHoldsBackNothingElse)
+{
+    ASSERT_EQ(run(), 0); // the first run's question, before the case
+    const Appointment one = add("V one", fromYmd(2026, 8, 3), fromHms(9, 0));
+    const Appointment big = add("R big", fromYmd(2026, 8, 4), fromHms(9, 0));
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(runB().isEmpty()) << prompts().shown().join('\n').toStdString();
+    const QString id = record(one.AppointmentId)->OutlookEntryId;
+    const QString bigId = record(big.AppointmentId)->OutlookEntryId;
+    refusePut(bigId);
+    setHere(big.AppointmentId, "Court 9");
+    const auto refusedAlone = [&](const QStringList& shown) {
+        ASSERT_EQ(shown.size(), 1) << shown.join('\n').toStdString();
+        EXPECT_TRUE(shown.front().contains(QStringLiteral("The server refused these changes")));
+        EXPECT_TRUE(shown.front().contains(QStringLiteral("R big: The server answered 507")))
+            << shown.front().toStdString();
+    };
+    std::optional<ChangeStamp> last = stamp();
+    const auto stampMoved = [&] {
+        EXPECT_NE(stamp(), last);
+        last = stamp();
+    };
+    refusedAlone(runA());
+    stampMoved();
+
+    phoneSets(id, "Phone v1");
+    refusedAlone(runB());
+    stampMoved();
+    EXPECT_EQ(record(one.AppointmentId)->LOCATION, QStringLiteral("Phone v1"));
+    phoneSets(id, "Phone v2");
+    writes = 0;
+    {
+        SCOPED_TRACE("station A");
+        refusedAlone(runA());
+    }
+    EXPECT_EQ(record(one.AppointmentId)->LOCATION, QStringLiteral("Phone v2"));
+    const auto afterA = stamps();
+    {
+        SCOPED_TRACE("station B");
+        refusedAlone(runB());
+    }
+    stampMoved();
+    EXPECT_EQ(writes.load(), 2); // the refused saves alone
+    EXPECT_EQ(stamps()[one.AppointmentId], afterA.at(one.AppointmentId));
+    EXPECT_TRUE(raw(id).contains("LOCATION:Phone v2")) << raw(id).toStdString();
+    EXPECT_EQ(record(big.AppointmentId)->LOCATION, QStringLiteral("Court 9"));
+
+    refusePut({});
+    writes = 0;
+    EXPECT_TRUE(runA().isEmpty()) << prompts().shown().join('\n').toStdString();
+    EXPECT_TRUE(runB().isEmpty()) << prompts().shown().join('\n').toStdString();
+    EXPECT_EQ(writes.load(), 1);
+    EXPECT_TRUE(raw(bigId).contains("LOCATION:Court 9")) << raw(bigId).toStdString();
+    EXPECT_TRUE(raw(id).contains("LOCATION:Phone v2")) << raw(id).toStdString();
+    expectOneToOne();
+}
+
+// The phone removes many linked appointments and the user keeps them: each
+// run asks again (a run in the background says so), the stamp moves on
+// meanwhile, and the phone's two changes of another appointment reach both
+// stations with nothing sent back.
+TEST_F(BesideWhatARunCouldNotDo, RemovalsTheUserKeepsHoldBackNothingElse)
+{
+    const std::vector<int32_t> all = sent(QStringLiteral("Review"), 12, fromYmd(2026, 9, 1));
+    const Appointment one = add("V one", fromYmd(2026, 8, 3), fromHms(9, 0));
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(runB().isEmpty()) << prompts().shown().join('\n').toStdString();
+    const QString id = record(one.AppointmentId)->OutlookEntryId;
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_EQ(call(*other, "GetItem", {"Appointment", record(all[size_t(i)])->OutlookEntryId}), "-1");
+        ASSERT_EQ(call(*other, "DeleteItem", {"Appointment"}), "-1");
+    }
+    const QString question = QStringLiteral("The server no longer holds 6 of the 13 appointments in the Diary");
+    // Station A asks, shown to the user, who keeps them.
+    const auto keptAtA = [&] {
+        prompts().clear();
+        prompts().answer(Button::No);
+        AppointmentSyncClass sync(ctx, *program, 1);
+        ASSERT_TRUE(sync.Init());
+        EXPECT_EQ(sync.Synchronise(false), 0);
+        EXPECT_FALSE(prompts().unansweredLeft());
+        EXPECT_EQ(prompts().shown().size(), 1) << prompts().shown().join('\n').toStdString();
+        EXPECT_EQ(prompts().shown().filter(question).size(), 1) << prompts().shown().join('\n').toStdString();
+    };
+    const auto toldAtB = [&] {
+        const QStringList shown = runB();
+        ASSERT_EQ(shown.size(), 1) << shown.join('\n').toStdString();
+        EXPECT_TRUE(shown.front().contains(question)
+                    && shown.front().contains(QStringLiteral("None of them was deleted")))
+            << shown.front().toStdString();
+    };
+    std::optional<ChangeStamp> last = stamp();
+    keptAtA();
+    EXPECT_NE(stamp(), last);
+    last = stamp();
+
+    phoneSets(id, "Phone v1");
+    toldAtB();
+    EXPECT_EQ(record(one.AppointmentId)->LOCATION, QStringLiteral("Phone v1"));
+    phoneSets(id, "Phone v2");
+    writes = 0;
+    {
+        SCOPED_TRACE("station A");
+        keptAtA();
+    }
+    EXPECT_EQ(record(one.AppointmentId)->LOCATION, QStringLiteral("Phone v2"));
+    {
+        SCOPED_TRACE("station B");
+        toldAtB();
+    }
+    EXPECT_NE(stamp(), last);
+    EXPECT_EQ(writes.load(), 0);
+    EXPECT_TRUE(raw(id).contains("LOCATION:Phone v2")) << raw(id).toStdString();
+    EXPECT_EQ(records().size(), 13u);
+
+    // Agreed at last: they go, and the next run asks nothing.
+    prompts().clear();
+    prompts().answer(Button::Yes);
+    {
+        AppointmentSyncClass sync(ctx, *program, 1);
+        ASSERT_TRUE(sync.Init());
+        EXPECT_EQ(sync.Synchronise(false), 0);
+    }
+    EXPECT_EQ(records().size(), 7u);
+    EXPECT_TRUE(runB().isEmpty()) << prompts().shown().join('\n').toStdString();
+    EXPECT_EQ(writes.load(), 0);
+    expectOneToOne();
+}
+
+// Station B's run is broken off (the server fails its first list, and the
+// user gives up) after it took the phone's first change: the stamp stays,
+// yet station A takes the phone's second change and sends nothing back,
+// and B's next run writes nothing.
+TEST_F(BesideWhatARunCouldNotDo, AReceiptOfARunBrokenOffIsNoChangeMadeInZarn)
+{
+    ASSERT_EQ(run(), 0); // the first run's question, before the case
+    const Appointment one = add("V one", fromYmd(2026, 8, 3), fromHms(9, 0));
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(runB().isEmpty()) << prompts().shown().join('\n').toStdString();
+    const QString id = record(one.AppointmentId)->OutlookEntryId;
+
+    phoneSets(id, "Phone v1");
+    const std::optional<ChangeStamp> before = stamp();
+    breakNextReport();
+    {
+        ThreadContext stationB(file.path());
+        prompts().clear();
+        prompts().answer(Button::No); // "Init Outlook": try again? No
+        AppointmentSyncClass sync(stationB, *storeB, 1);
+        ASSERT_TRUE(sync.Init());
+        EXPECT_EQ(sync.Synchronise(true), 0);
+        EXPECT_FALSE(prompts().unansweredLeft());
+    }
+    EXPECT_EQ(record(one.AppointmentId)->LOCATION, QStringLiteral("Phone v1"));
+    EXPECT_EQ(stamp(), before);
+
+    phoneSets(id, "Phone v2");
+    writes = 0;
+    EXPECT_TRUE(runA().isEmpty()) << prompts().shown().join('\n').toStdString();
+    EXPECT_EQ(record(one.AppointmentId)->LOCATION, QStringLiteral("Phone v2"));
+    const auto afterA = stamps();
+    EXPECT_TRUE(runB().isEmpty()) << prompts().shown().join('\n').toStdString();
+    EXPECT_EQ(writes.load(), 0);
+    EXPECT_EQ(stamps(), afterA);
+    EXPECT_TRUE(raw(id).contains("LOCATION:Phone v2")) << raw(id).toStdString();
+    expectOneToOne();
+}
+
 // A new appointment whose save reached the server but whose answer was
 // lost is told as that, not as one that could not be made; a save the
 // server refused still is.
@@ -3026,6 +3249,68 @@ TEST_F(SyncRun, ANewAppointmentWhoseAnswerWasLostIsToldSoAndNotAsNotCreated)
     prompts().clear();
     ASSERT_EQ(run(), 0);
     EXPECT_TRUE(prompts().messages().empty()) << prompts().shown().join('\n').toStdString();
+    expectOneToOne();
+}
+
+} // namespace
+
+namespace {
+
+// The phone's new event, which the server lists but does not give whole
+// (its data in a propstat of 404 or left out of the multiget, its ETag left
+// out of a listing), is read by itself and taken in the same run. One whose
+// GET the server refuses as well is named, makes no record, and is taken by
+// the next run the server gives it whole: never passed by unsaid.
+TEST_F(SyncRun, AnItemListedButNotGivenWholeIsReadByItselfOrNamedAndTakenLater)
+{
+    CuttingProxy proxy(server->port());
+    repoint(*program, proxy.url(), QStringLiteral("mirror-proxy"));
+    ASSERT_EQ(run(), 0); // the first run's question, before the case
+    struct Case {
+        const char* subject;
+        CuttingProxy::Rule lists; // how the run's lists are spoilt
+        bool getRefused;          // the item's own GET answers 500
+    };
+    const Case cases[] = {
+        {"Data in a 404 propstat, GET refused",
+         [](const SpoilRequest& r) { return r.multiget() ? Spoil::DataNotFound : Spoil::None; }, true},
+        {"Data left out", [](const SpoilRequest& r) { return r.multiget() ? Spoil::DataLeftOut : Spoil::None; }, false},
+        {"ETag not in the listing",
+         [](const SpoilRequest& r) {
+             return r.syncReport() ? Spoil::RefuseToken : r.listing() ? Spoil::EtagNotFound : Spoil::None;
+         },
+         false},
+    };
+    int32_t day = fromYmd(2026, 10, 12);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.subject);
+        const size_t before = records().size();
+        const QString id = otherNew(QString::fromLatin1(c.subject), outlookDate(day++) + " 09:00");
+        proxy.setRule([&](const SpoilRequest& r) {
+            if (r.method == "GET" && r.path.endsWith(id.toUtf8()))
+                return c.getRefused ? Spoil::ServerError : Spoil::None;
+            return c.lists(r);
+        });
+        const int spoilt = proxy.spoilt();
+        prompts().clear();
+        ASSERT_EQ(run(), 0);
+        EXPECT_GT(proxy.spoilt(), spoilt);
+        if (c.getRefused) {
+            const QStringList named =
+                prompts().shown().filter(QStringLiteral("Zarn could not read these appointments from the server."));
+            ASSERT_EQ(named.size(), 1) << prompts().shown().join('\n').toStdString();
+            EXPECT_TRUE(named.front().contains(id + QStringLiteral(": The server answered 500 to GET")))
+                << named.front().toStdString();
+            EXPECT_EQ(records().size(), before);
+            proxy.setRule({});
+            prompts().clear();
+            ASSERT_EQ(run(), 0);
+        }
+        EXPECT_TRUE(prompts().shown().isEmpty()) << prompts().shown().join('\n').toStdString();
+        ASSERT_EQ(records().size(), before + 1);
+        EXPECT_EQ(records().back().SUBJECT, QString::fromLatin1(c.subject));
+        EXPECT_EQ(records().back().OutlookEntryId, id);
+    }
     expectOneToOne();
 }
 

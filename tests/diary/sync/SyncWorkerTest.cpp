@@ -1,5 +1,7 @@
 #include "diary/sync/SyncWorker.h"
 
+#include "diary/sync/RecordSync.h"
+
 #include <future>
 #include <mutex>
 
@@ -117,6 +119,29 @@ TEST(SyncWorker, ARunWaitsOutAnotherProcesssRunWithAMessage)
     worker.waitIdle();
     EXPECT_TRUE(ran);
     EXPECT_EQ(results, (std::vector<int>{5, 0}));
+}
+
+// A run waits for the clock to leave its own hundredth, or one just ahead
+// of it; a stamp further ahead (another computer's clock) is not waited for,
+// nor one behind.
+TEST(RunClock, ARunWaitsOnlyForAStampAtMostItsWaitAhead)
+{
+    const struct {
+        int32_t date, time, clockDate, clockTime;
+        bool waits;
+    } cases[] = {
+        {100, 5000, 100, 5000, true},  // the clock's own hundredth
+        {100, 5001, 100, 5000, true},  // the hundredth after the last run's
+        {100, 5005, 100, 5000, true},  // the longest wait
+        {100, 5006, 100, 5000, false}, // further ahead
+        {101, 1, 100, 8640000, true},  // across midnight
+        {101, 5000, 100, 5000, false}, // a day ahead
+        {100, 4999, 100, 5000, false}, // behind: the clock left it already
+        {100, 8640000, 101, 1, false}, // behind, across midnight
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RecordSyncBase::waitsForClock(c.date, c.time, c.clockDate, c.clockTime), c.waits)
+            << c.date << " " << c.time << " at " << c.clockDate << " " << c.clockTime;
 }
 
 } // namespace
