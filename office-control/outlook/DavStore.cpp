@@ -536,6 +536,16 @@ void DavStore::fallback(Kind kind, const QString& collection)
         for (auto it = known.begin(); it != known.end(); ++it)
             if (!present.contains(it.key()))
                 gone.push_back(it.key());
+        // A listing that leaves out an item the server does not say is gone
+        // is not the whole collection: a new item left out with it would be
+        // missed for good once its token is kept.
+        for (const QString& href : gone) {
+            const HttpReply g = m_http.request("GET", url(href));
+            if (g.status == 0)
+                fail(g, "GET", href);
+            if (g.status != 404 && g.status != 410)
+                spoilt(what, QStringLiteral("it leaves out %1, which the server does not say is gone").arg(href));
+        }
         std::vector<std::unique_ptr<Item>> items = multiget(kind, collection, changed);
         take(collection, items, gone, tokenAfter(kind, collection, token));
         return;

@@ -209,6 +209,8 @@ QByteArray CuttingProxy::answer(const QByteArray& data)
         return rebuilt("HTTP/1.1 507 Insufficient Storage\r\nContent-Type: text/plain", {}, "No room left\n");
     if (spoil == Spoil::TooLarge)
         return rebuilt("HTTP/1.1 413 Content Too Large\r\nContent-Type: text/plain", {}, "Too large\n");
+    if (spoil == Spoil::Forbidden)
+        return rebuilt("HTTP/1.1 403 Forbidden\r\nContent-Type: text/plain", {}, "Not yours\n");
     if (spoil == Spoil::ServerError)
         return rebuilt("HTTP/1.1 500 Internal Server Error\r\nContent-Type: text/plain", {}, "Internal error\n");
     if (spoil == Spoil::Unavailable)

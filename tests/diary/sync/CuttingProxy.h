@@ -27,6 +27,7 @@ public:
         Full,         // a 507 (insufficient storage), never sent to the server
         TooLarge,     // a 413 (content too large), never sent to the server
         Unavailable,  // a 503 (service unavailable), never sent to the server
+        Forbidden,    // a 403 (forbidden), never sent to the server
         NotCalendar,  // in each <response> whose href holds "not-calendar", the item's data replaced by a line
                       // that is no iCalendar object or vCard, the XML still whole
         DataNotFound, // in each <response>, the item's data moved to a propstat of status 404 of its own (its

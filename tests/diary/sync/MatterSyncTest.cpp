@@ -487,49 +487,62 @@ TEST_F(MatterRun, AnInactiveMattersRefusedNoteDeletionIsToldAndSentAgain)
     EXPECT_TRUE(notes().isEmpty());
 }
 
-// A note the server will not serve (500 to its GET) holds back nothing but
-// its own matter's change: named as not sent, the run's stamp moves on, so
-// another matter changed meanwhile is sent once, not again at every run; the
-// change waiting is sent once the note can be read.
+// A note the server will not serve (500 or 403 to its GET) holds back
+// nothing but its own matter's change: named as not sent, the run's stamp
+// moves on, so another matter changed meanwhile is sent once, not again at
+// every run; the change waiting is sent once the note can be read.
 TEST_F(MatterRun, ANoteTheServerWillNotServeHoldsBackNothingButItsOwnChange)
 {
     using Spoil = zarn::test::CuttingProxy::Spoil;
+    const struct {
+        Spoil spoil;
+        const char* said;
+    } answers[] = {{Spoil::ServerError, "STUCK%1: The server answered 500"},
+                   {Spoil::Forbidden, "STUCK%1: The server answered 403"}};
     zarn::test::CuttingProxy proxy(server->port());
     repoint(*program, proxy.url(), QStringLiteral("mirror-proxy"));
-    Matter stuck = add.matter(QStringLiteral("STUCK"));
-    Matter fine = add.matter(QStringLiteral("FINE"));
-    EXPECT_EQ(run(), (QStringList{"Creating STUCK", "Creating FINE"}));
-    stuck = add.reread(stuck.JobCode);
-    const QByteArray stuckPath = stuck.OutlookEntryId.toUtf8();
-    ASSERT_FALSE(stuckPath.isEmpty());
+    int n = 0;
+    for (const auto& answer : answers) {
+        const QString suffix = QString::number(++n);
+        SCOPED_TRACE(suffix.toStdString());
+        proxy.setRule({});
+        Matter stuck = add.matter(QStringLiteral("STUCK") + suffix);
+        Matter fine = add.matter(QStringLiteral("FINE") + suffix);
+        prompts().clear();
+        EXPECT_EQ(run(), (QStringList{"Creating STUCK" + suffix, "Creating FINE" + suffix}));
+        stuck = add.reread(stuck.JobCode);
+        const QByteArray stuckPath = stuck.OutlookEntryId.toUtf8();
+        ASSERT_FALSE(stuckPath.isEmpty());
 
-    proxy.setRule([stuckPath](const zarn::test::CuttingProxy::Request& r) {
-        return r.method == "GET" && r.path.contains(stuckPath) ? Spoil::ServerError : Spoil::None;
-    });
-    update(stuck, [](Matter& m) { m.Notes = QStringLiteral("Waits"); });
-    update(fine, [](Matter& m) { m.Notes = QStringLiteral("Goes at once"); });
-    const std::optional<ChangeStamp> before = GetTableLastChanged(ctx, QStringLiteral("Matter Sync"));
-    prompts().clear();
-    EXPECT_EQ(run(), (QStringList{"Updating STUCK", "Updating FINE"}));
-    const QStringList unsent = prompts().shown().filter(QStringLiteral("were not sent"));
-    ASSERT_EQ(unsent.size(), 1) << prompts().shown().join('\n').toStdString();
-    EXPECT_TRUE(unsent.front().contains(QStringLiteral("STUCK: The server answered 500")))
-        << unsent.front().toStdString();
-    EXPECT_TRUE(prompts().shown().filter(QStringLiteral("refused")).isEmpty())
-        << prompts().shown().join('\n').toStdString();
-    EXPECT_NE(GetTableLastChanged(ctx, QStringLiteral("Matter Sync")), before);
-    EXPECT_TRUE(notes().value(add.reread(fine.JobCode).OutlookEntryId).endsWith(QStringLiteral("Notes: Goes at once")));
+        proxy.setRule([stuckPath, spoil = answer.spoil](const zarn::test::CuttingProxy::Request& r) {
+            return r.method == "GET" && r.path.contains(stuckPath) ? spoil : Spoil::None;
+        });
+        update(stuck, [](Matter& m) { m.Notes = QStringLiteral("Waits"); });
+        update(fine, [](Matter& m) { m.Notes = QStringLiteral("Goes at once"); });
+        const std::optional<ChangeStamp> before = GetTableLastChanged(ctx, QStringLiteral("Matter Sync"));
+        prompts().clear();
+        EXPECT_EQ(run(), (QStringList{"Updating STUCK" + suffix, "Updating FINE" + suffix}));
+        const QStringList unsent = prompts().shown().filter(QStringLiteral("were not sent"));
+        ASSERT_EQ(unsent.size(), 1) << prompts().shown().join('\n').toStdString();
+        EXPECT_TRUE(unsent.front().contains(QString::fromLatin1(answer.said).arg(suffix)))
+            << unsent.front().toStdString();
+        EXPECT_TRUE(prompts().shown().filter(QStringLiteral("refused")).isEmpty())
+            << prompts().shown().join('\n').toStdString();
+        EXPECT_NE(GetTableLastChanged(ctx, QStringLiteral("Matter Sync")), before);
+        EXPECT_TRUE(
+            notes().value(add.reread(fine.JobCode).OutlookEntryId).endsWith(QStringLiteral("Notes: Goes at once")));
 
-    // Still unreadable: only the change waiting is tried; the other is not sent again.
-    prompts().clear();
-    EXPECT_EQ(run(), QStringList{"Updating STUCK"});
+        // Still unreadable: only the change waiting is tried; the other is not sent again.
+        prompts().clear();
+        EXPECT_EQ(run(), QStringList{"Updating STUCK" + suffix});
 
-    proxy.setRule({});
-    prompts().clear();
-    EXPECT_EQ(run(), QStringList{"Updating STUCK"});
-    EXPECT_TRUE(prompts().shown().isEmpty()) << prompts().shown().join('\n').toStdString();
-    EXPECT_TRUE(notes().value(stuck.OutlookEntryId).endsWith(QStringLiteral("Notes: Waits")));
-    EXPECT_EQ(run(), QStringList{});
+        proxy.setRule({});
+        prompts().clear();
+        EXPECT_EQ(run(), QStringList{"Updating STUCK" + suffix});
+        EXPECT_TRUE(prompts().shown().isEmpty()) << prompts().shown().join('\n').toStdString();
+        EXPECT_TRUE(notes().value(stuck.OutlookEntryId).endsWith(QStringLiteral("Notes: Waits")));
+        EXPECT_EQ(run(), QStringList{});
+    }
 }
 
 } // namespace

@@ -979,10 +979,11 @@ int runGivingUp(ThreadContext& ctx, Object& program)
     return r;
 }
 
-// A listing cut in half after a refused token, a cut sync report or
-// multiget, a sync report that is no XML and a server error half-way: none
-// deletes, marks or stamps anything, each names the answer that failed, and
-// the next good run finds every appointment with its link.
+// A listing cut in half after a refused token, or leaving out items the
+// server still holds, a cut sync report or multiget, a sync report that is
+// no XML and a server error half-way: none deletes, marks or stamps
+// anything, each names the answer that failed, and the next good run finds
+// every appointment with its link, and the phone's new one.
 TEST_F(SyncRun, ASpoiltAnswerLeavesTheDataFileAndTheServerAsTheyWere)
 {
     CuttingProxy proxy(server->port());
@@ -993,6 +994,7 @@ TEST_F(SyncRun, ASpoiltAnswerLeavesTheDataFileAndTheServerAsTheyWere)
     ASSERT_EQ(call(*other, "GetItem", {"Appointment", changed}), "-1");
     call(*other, "SetAppointmentProperty", {"Subject", "Changed there"});
     ASSERT_EQ(call(*other, "SaveItem", {"Appointment"}), "-1");
+    otherNew(QStringLiteral("Phone new"), outlookDate(fromYmd(2026, 3, 20)) + " 14:00");
 
     struct Case {
         const char* name;
@@ -1003,6 +1005,11 @@ TEST_F(SyncRun, ASpoiltAnswerLeavesTheDataFileAndTheServerAsTheyWere)
         {"a listing cut in half",
          [](const SpoilRequest& r) {
              return r.syncReport() ? Spoil::RefuseToken : r.listing() ? Spoil::Cut : Spoil::None;
+         },
+         "the listing of"},
+        {"a listing leaving out every other item",
+         [](const SpoilRequest& r) {
+             return r.syncReport() ? Spoil::RefuseToken : r.listing() ? Spoil::Thin : Spoil::None;
          },
          "the listing of"},
         {"a cut sync report", [](const SpoilRequest& r) { return r.syncReport() ? Spoil::Cut : Spoil::None; },
@@ -1033,10 +1040,11 @@ TEST_F(SyncRun, ASpoiltAnswerLeavesTheDataFileAndTheServerAsTheyWere)
     proxy.setRule({});
     prompts().clear();
     ASSERT_EQ(run(), 0);
-    EXPECT_EQ(records().size(), ids.size());
+    EXPECT_EQ(records().size(), ids.size() + 1);
     for (const int32_t id : ids)
         EXPECT_FALSE(record(id)->OutlookEntryId.isEmpty());
     EXPECT_EQ(record(ids[3])->SUBJECT, QStringLiteral("Changed there"));
+    EXPECT_EQ(records().back().SUBJECT, QStringLiteral("Phone new"));
     expectOneToOne();
 }
 
