@@ -361,12 +361,6 @@ bool OutlookSyncClass::answerLost()
     return GetLastErrorNumber() == kNoAnswer;
 }
 
-bool OutlookSyncClass::serverError()
-{
-    const int error = GetLastErrorNumber();
-    return error >= 500 && error < 600;
-}
-
 void OutlookSyncClass::resetNotes()
 {
     m_unreadable.clear();

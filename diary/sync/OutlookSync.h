@@ -176,9 +176,6 @@ public:
     }
     // Whether the last failed call's answer never came: the server may have acted on it.
     bool answerLost();
-    // Whether the server answered the last failed call with an error of its
-    // own (5xx): it is there, but would not serve the item.
-    bool serverError();
     const std::vector<Refused>& refused() const { return m_refused; }
     // An item the store's lists could not read from the server, so neither
     // took nor counted as gone: its entry id, its subject as last read

@@ -688,11 +688,11 @@ protected:
     }
 
 private:
-    // The entry id of the item just made, stored even on a record a user
-    // saved meanwhile (else the item would be made again next run); the
-    // item of a record deleted meanwhile goes again, still the current item.
-    // The record now holds its item's values: stamped as agreed, it is no
-    // change made in Zarn for any station.
+    // The entry id of the item just sent, stored even on a record a user
+    // saved meanwhile (else the item would be made again next run), stamped
+    // as agreed: the record holds its item's values, no change made in Zarn
+    // for any station. The item of a record deleted meanwhile goes again,
+    // still the current item, or is left to a later run.
     void storeEntryId(const R& r, int failed)
     {
         bool gone = false;

@@ -31,7 +31,8 @@
 // aside as unreadable, neither taken nor gone, and the collection's
 // token stays where it was so the next refresh lists it again. A listing
 // removes the items it leaves out only when the collection's sync token is
-// the same before and after it. A session (from connecting or starting the
+// the same before and after it, and fails the refresh when the server does
+// not say (404 or 410) that each of them is gone. A session (from connecting or starting the
 // control again) refreshes each collection once for its two lists, the items
 // and the removed ones: what changes on the server after that refresh has a
 // later first-seen time in the mirror at the next session's refresh, so the

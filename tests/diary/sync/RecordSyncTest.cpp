@@ -254,6 +254,24 @@ protected:
         return t;
     }
     int run(std::function<void(Sync&)> prepare = {}) { return RecordSyncFixture::run<Sync>(std::move(prepare)); }
+    // What a run of this station showed.
+    QStringList runShown()
+    {
+        prompts().clear();
+        EXPECT_EQ(run(), 0);
+        return prompts().shown();
+    }
+    // What a run of a second station on the data file, with the store
+    // `store`, showed.
+    QStringList runShownAt(Object& store)
+    {
+        ThreadContext stationB(file.path());
+        prompts().clear();
+        Sync sync(stationB, store);
+        EXPECT_TRUE(sync.Init());
+        EXPECT_EQ(sync.Synchronise(true), 0);
+        return prompts().shown();
+    }
     // A run of a second station on the data file, with a store of its own;
     // it shows nothing.
     void runAnotherStation()
@@ -1515,19 +1533,8 @@ TYPED_TEST(TwoWay, AnUnreadableItemHoldsBackNothingButItself)
                    ? zarn::test::CuttingProxy::Spoil::ServerError
                    : zarn::test::CuttingProxy::Spoil::None;
     });
-    const auto runA = [&] {
-        prompts().clear();
-        EXPECT_EQ(this->run(), 0);
-        return prompts().shown();
-    };
-    const auto runB = [&] {
-        ThreadContext stationB(this->file.path());
-        prompts().clear();
-        typename TestFixture::Sync sync(stationB, *storeB);
-        EXPECT_TRUE(sync.Init());
-        EXPECT_EQ(sync.Synchronise(true), 0);
-        return prompts().shown();
-    };
+    const auto runA = [&] { return this->runShown(); };
+    const auto runB = [&] { return this->runShownAt(*storeB); };
     const auto stamps = [&] {
         std::vector<std::pair<int32_t, int32_t>> out;
         for (const R& r : this->records())
@@ -1676,19 +1683,8 @@ TYPED_TEST(TwoWay, AChangeTheServerRefusesAtEveryRunHoldsBackNothingElse)
         return r.put() && !refused.isEmpty() && r.path.endsWith(refused) ? zarn::test::CuttingProxy::Spoil::Full
                                                                          : zarn::test::CuttingProxy::Spoil::None;
     });
-    const auto runA = [&] {
-        prompts().clear();
-        EXPECT_EQ(this->run(), 0);
-        return prompts().shown();
-    };
-    const auto runB = [&] {
-        ThreadContext stationB(this->file.path());
-        prompts().clear();
-        typename TestFixture::Sync sync(stationB, *storeB);
-        EXPECT_TRUE(sync.Init());
-        EXPECT_EQ(sync.Synchronise(true), 0);
-        return prompts().shown();
-    };
+    const auto runA = [&] { return this->runShown(); };
+    const auto runB = [&] { return this->runShownAt(*storeB); };
     const auto stamp = [&] { return GetTableLastChanged(this->ctx, this->kind + QStringLiteral(" Sync")); };
     const auto stampOf = [&](const auto& r) {
         const R now = this->record(r);
