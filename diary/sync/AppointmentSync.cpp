@@ -645,9 +645,7 @@ void AppointmentSyncClass::SyncModified()
         const int found = GetItemAt(a.OutlookEntryId, x ? x->ExceptionDate : 0, x ? x->APPOINTMENTID : 0);
         if (failures() != failed) {
             // Its item could not be read: the change waits, named, for a later run.
-            madeGoodSince(failed);
-            keepUnsent(a, &Appointment::DateModified, &Appointment::TimeModified, again, RecordDescription(a),
-                       GetLastErrorDescription());
+            keepUnread(a, &Appointment::DateModified, &Appointment::TimeModified, again, RecordDescription(a), failed);
             continue;
         }
         if (found == 0 && !sends(held))

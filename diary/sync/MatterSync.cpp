@@ -153,9 +153,7 @@ void MatterSyncClass::SyncModified()
             // A note the server would not serve, whatever it answered (or
             // none), holds back only its own matter: the change waits, named,
             // and is sent by a later run while the stamp moves on.
-            madeGoodSince(failed);
-            keepUnsent(m, &Matter::ModifiedDate, &Matter::ModifiedTime, again, RecordDescription(m),
-                       GetLastErrorDescription());
+            keepUnread(m, &Matter::ModifiedDate, &Matter::ModifiedTime, again, RecordDescription(m), failed);
             continue;
         }
         if (action == 3) {

@@ -288,19 +288,31 @@ protected:
         noteNotSent(description, why);
         restampUnsent(rec, date, time, readAgain);
     }
+    // The same for a change whose item the run's read of it, met with the
+    // failures since `failed`, could not give: named with what the server
+    // said, the failures hold back nothing else.
+    template <class Record, class ReadAgain>
+    void keepUnread(const Record& rec, int32_t Record::*date, int32_t Record::*time, ReadAgain readAgain,
+                    const QString& description, int failed)
+    {
+        const QString why = GetLastErrorDescription();
+        madeGoodSince(failed);
+        keepUnsent(rec, date, time, readAgain, description, why);
+    }
     // A change made in Zarn to `rec` that the run could not complete on the
     // server (a save or a deletion refused or unanswered, an item not made
     // or not read), told where it failed: the failures met since `failed`
     // hold back nothing else, and `rec` is stamped just after the run's
     // start so that the next run, on any station, does it again while the
     // stamp moves on. A record written meanwhile keeps its own, later stamp.
+    // Whether it was stamped so.
     template <class Record, class ReadAgain>
-    void holdChange(const Record& rec, int32_t Record::*date, int32_t Record::*time, ReadAgain readAgain, int failed)
+    bool holdChange(const Record& rec, int32_t Record::*date, int32_t Record::*time, ReadAgain readAgain, int failed)
     {
         if (failures() <= failed || writesRefused())
-            return;
+            return false;
         madeGoodSince(failed);
-        restampUnsent(rec, date, time, readAgain);
+        return restampUnsent(rec, date, time, readAgain);
     }
     // The same for a new item's save that failed (told already): its address
     // stays reserved on this station under the record's new stamp, so that
@@ -308,11 +320,8 @@ protected:
     template <class Record, class ReadAgain>
     void holdNew(const Record& rec, int32_t Record::*date, int32_t Record::*time, ReadAgain readAgain, int failed)
     {
-        if (failures() <= failed || writesRefused())
-            return;
-        madeGoodSince(failed);
         const QString id = GetProperty(QStringLiteral("EntryID"));
-        if (restampUnsent(rec, date, time, readAgain) && ReservedItem(id)) {
+        if (holdChange(rec, date, time, readAgain, failed) && ReservedItem(id)) {
             const auto [d, t] = afterRunStart();
             ReserveItem(stampText(d, t));
         }
@@ -579,9 +588,7 @@ protected:
             const int found = GetItem(id);
             if (failures() != failed) {
                 // Its item could not be read: the change waits, named, for a later run.
-                madeGoodSince(failed);
-                keepUnsent(r, m_fields.modifiedDate, m_fields.modifiedTime, again, RecordDescription(r),
-                           GetLastErrorDescription());
+                keepUnread(r, m_fields.modifiedDate, m_fields.modifiedTime, again, RecordDescription(r), failed);
                 continue;
             }
             if (found == 0 && !sends(held))
@@ -718,9 +725,8 @@ private:
         const int failed = failures();
         const int found = GetItem(r.*m_fields.entryId);
         if (failures() != failed) {
-            madeGoodSince(failed);
-            keepUnsent(r, m_fields.modifiedDate, m_fields.modifiedTime, again,
-                       RecordDescription(r) + QStringLiteral(" (no longer published)"), GetLastErrorDescription());
+            keepUnread(r, m_fields.modifiedDate, m_fields.modifiedTime, again,
+                       RecordDescription(r) + QStringLiteral(" (no longer published)"), failed);
             return;
         }
         if (found == 0 && DeleteItem() != 0) {
