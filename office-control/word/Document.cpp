@@ -243,7 +243,7 @@ std::unique_ptr<Document> Document::load(std::shared_ptr<Office> office, const s
 }
 
 Document::Document(std::shared_ptr<Office> office, Reference<css::lang::XComponent> model)
-    : m_office(std::move(office)), m_model(std::move(model))
+    : m_office(std::move(office)), m_start(m_office->starts()), m_model(std::move(model))
 {
     m_frameModel = as<frame::XModel>(m_model);
     m_body = as<text::XTextDocument>(m_model)->getText();

@@ -53,6 +53,8 @@ public:
 
     Office& office() const { return *m_office; }
     bool open() const { return m_open; }
+    // Whether the office start this document was opened in still runs.
+    bool officeRuns() const { return m_office->running() && m_office->starts() == m_start; }
     // Loaded read-only: another office held the file, or it cannot be
     // written; a save would fail.
     bool readOnly() const { return m_readOnly; }
@@ -250,6 +252,7 @@ private:
     void moveAcross(int count, int unit, bool extend, bool right);
 
     std::shared_ptr<Office> m_office;
+    unsigned m_start = 0;       // the office's start it was opened in
     std::string m_lastLocation; // the file the document was saved to or loaded from, before a save
     uno::Reference<uno::css::lang::XComponent> m_model;
     uno::Reference<uno::css::frame::XModel> m_frameModel;

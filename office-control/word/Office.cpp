@@ -362,6 +362,7 @@ void Office::start()
     m_startMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
     m_loadedSinceStart = 0;
     m_open = 0;
+    ++m_starts;
 }
 
 void Office::spawn()

@@ -44,6 +44,9 @@ public:
     // Starts the office unless it runs; one that died is started again. Throws Failure.
     void start();
     bool running();
+    // Counts the office's starts: a document opened in one start is gone once
+    // another has begun, though the office runs again.
+    unsigned starts() const { return m_starts; }
     // A call found the bridge disposed. The office's first process may not
     // have ended yet, so running() would still say yes: one more call tells a
     // lost office from a disposed object, and a lost office is ended now.
@@ -110,6 +113,7 @@ private:
     bool m_stepsTried = false;
     int m_open = 0;
     int m_loadedSinceStart = 0;
+    unsigned m_starts = 0;
     double m_startMs = 0;
     bool m_private = false;
 };

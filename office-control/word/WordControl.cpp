@@ -111,16 +111,27 @@ Office& WordControl::office()
 
 Document& WordControl::document()
 {
-    // A document dies with its office: the office is not started again for
-    // it (the next document starts one).
-    if (m_document && m_office && !m_office->running()) {
+    if (!m_document || !m_office) {
+        office();
+        throw Failure{kErrorNoObject, "There is no document open in LibreOffice Writer."};
+    }
+    // A document dies with its office start: the office is not started again
+    // for it (the next document starts one), and one started since, by this
+    // control or another, does not have it. A document closed already (the
+    // Writer keeps it) says so itself.
+    if (m_document->open() ? !m_document->officeRuns() : !m_office->running()) {
         m_document.reset();
+        m_lost = true;
         throw Failure{kErrorOfficeCall, "The connection to LibreOffice Writer was lost."};
     }
-    office();
-    if (!m_document)
-        throw Failure{kErrorNoObject, "There is no document open in LibreOffice Writer."};
     return *m_document;
+}
+
+Office& WordControl::officeOfDocument()
+{
+    if (m_document)
+        return document().office();
+    return office();
 }
 
 Failure WordControl::failureOf(std::exception_ptr e) const
@@ -154,8 +165,10 @@ Answer WordControl::run(const Member& member, const Args& a)
     const bool writer = m_flavour == Flavour::Writer;
     // Rows copied by PasteRows get their texts from FillRows, and the view's
     // cursor its place, or before any other member but a cursor move (or the
-    // question after a failure) sees the document.
-    if (m_document && member.dispId != 0x6003002A && member.dispId != 0x6003001F && member.dispId != 0x6003002B) {
+    // question after a failure) sees the document. A document whose office
+    // start has gone has nothing left to settle.
+    if (m_document && member.dispId != 0x6003002A && member.dispId != 0x6003001F && member.dispId != 0x6003002B
+        && m_document->officeRuns()) {
         // PasteRows places a noted cursor itself where it needs it.
         if (member.dispId != 0x60030029)
             m_document->placeCursor();
@@ -166,7 +179,7 @@ Answer WordControl::run(const Member& member, const Args& a)
     case 0x68030012: return writer ? Answer::byte(1) : setVisible(a[0].flag());
     case 0x68030011:
         if (!writer) {
-            office();
+            officeOfDocument();
             if (m_document && m_office->showsWindows())
                 m_document->toFront();
         }
@@ -174,16 +187,18 @@ Answer WordControl::run(const Member& member, const Args& a)
     case 0x68030010:
         office();
         m_document = Document::load(m_office, a[0].text, false);
+        m_lost = false;
         return Answer::byte(1);
     case 0x6803000F:
         office();
         m_document = Document::load(m_office, a[0].text, !writer && !a[0].text.empty());
+        m_lost = false;
         return Answer::byte(1);
     case 0x6803000E: document().typeText(fromUtf8(a[0].text)); return Answer::byte(1);
     case 0x6803000D: return readText(writer ? 0 : a[0].number, writer ? 0 : a[1].number);
     case 0x6803000C:
         if (!writer) {
-            office();
+            officeOfDocument();
             if (m_document)
                 m_document->lockScreen(!a[0].flag());
         }
@@ -208,7 +223,11 @@ Answer WordControl::run(const Member& member, const Args& a)
     case 0x60030029: document().pasteRows(a[0].number); return Answer::empty();
     case 0x6003002A: document().fillRows(fromUtf8(a[0].text)); return Answer::empty();
     // Asked after a failure: a question, so it never starts an office.
-    case 0x6003002B: return Answer::boolean(m_office && m_office->running());
+    // A lost document's office is not running for its control, though
+    // another may have started the office again.
+    case 0x6003002B:
+        return Answer::boolean(m_office && !m_lost
+                               && (m_document && m_document->open() ? m_document->officeRuns() : m_office->running()));
     case 0x6003002C: return Answer::string(toUtf8(document().allText()));
     case 0x6003002D: return applyTokens(a);
     case 0x6003002E: return Answer::string(toUtf8(document().rowTexts()));
@@ -232,7 +251,7 @@ Answer WordControl::run(const Member& member, const Args& a)
     case 0x60030023: return closeDocument(a[0].number);
     case 0x60030024: return stop(a[0].flag());
     case 0x60030025: return print(a[0].number);
-    case 0x60030026: office(); return Answer::integer(0);
+    case 0x60030026: officeOfDocument(); return Answer::integer(0);
     case 0x60030027: return defaultPath(a[0].number);
     case 0x60030028: document().gotoLine(a[0].number); return Answer::boolean(true);
     case 0x68030001: return Answer::longValue(0);
@@ -246,6 +265,7 @@ Answer WordControl::start(bool privateOffice)
     try {
         m_office = privateOffice ? Office::makePrivate() : Office::shared();
         m_office->start();
+        m_lost = false;
         return Answer::byte(1);
     } catch (...) {
         if (m_flavour == Flavour::Writer) {
@@ -260,7 +280,7 @@ Answer WordControl::start(bool privateOffice)
 
 Answer WordControl::setVisible(bool visible)
 {
-    office();
+    officeOfDocument();
     if (!m_document)
         return Answer::byte(1);
     if (m_office->showsWindows()) {

@@ -31,6 +31,9 @@ protected:
 private:
     Office& office();
     Document& document();
+    // The office of the open document (failing once the document is lost),
+    // or without one, the office started when it is not running.
+    Office& officeOfDocument();
     Answer start(bool privateOffice);
     Answer setVisible(bool visible);
     Answer readText(int32_t from, int32_t to);
@@ -49,6 +52,7 @@ private:
     Flavour m_flavour;
     std::shared_ptr<Office> m_office;
     std::unique_ptr<Document> m_document;
+    bool m_lost = false; // the document went with its office, and none has been opened since
 };
 
 } // namespace zarn::office

@@ -1103,6 +1103,68 @@ TEST(OfficeControls, ALostBridgeEndsTheOfficeWhileItsFirstProcessLingers)
     EXPECT_NE(after[0], leader);
 }
 
+// The shared office is killed under a control's document, and started again
+// before that control next asks for it: by another control's new document, or
+// by the control's own question whether it prints. The document went with the
+// office it was opened in: the control says so, answers that its office no
+// longer runs (a generator then tells the user the connection was lost, and
+// does not close or show the document in the new office), leaves the new
+// office and the other control's document alone, and opens its next document there.
+TEST(OfficeControls, ADocumentLostWithItsOfficeIsNotFoundInTheOfficeStartedAgain)
+{
+    TestOffice& office = TestOffice::get();
+    for (const bool byAnother : {true, false}) {
+        SCOPED_TRACE(byAnother ? "started again by another control" : "started again by the control itself");
+        office.clear();
+        std::unique_ptr<Object> word = office.started();
+        std::unique_ptr<Object> other = office.started();
+        ASSERT_EQ(word->call("CreateDoc").text(), "1");
+        word->call("SendText", {Value("lost")});
+        const std::vector<pid_t> groups = zarn::test::officeGroups(zarn::test::processes());
+        ASSERT_EQ(groups.size(), 1u);
+        ASSERT_EQ(::kill(-groups[0], SIGKILL), 0);
+        ASSERT_TRUE(zarn::test::waitUntil(
+            [leader = groups[0]] {
+                QFile stat(QStringLiteral("/proc/%1/stat").arg(leader));
+                if (!stat.open(QIODevice::ReadOnly))
+                    return true;
+                const QByteArray line = stat.readAll();
+                return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
+            },
+            "the killed office's first process to end"));
+
+        // The first call to meet the loss tells it: a save, or the question, which fails without a message.
+        QString told;
+        if (byAnother) {
+            ASSERT_EQ(other->call("CreateDoc").text(), "1") << office.messages().join(u'|').toStdString();
+            other->call("SendText", {Value("other")});
+        } else {
+            told = word->call("IsPrinting").errorText;
+        }
+        const QString saved = office.folder() + QStringLiteral("/Lost.odt");
+        word->call("SaveDoc", {Value(saved)});
+        told += office.messages().join(u'|');
+        EXPECT_TRUE(told.contains(QStringLiteral("The connection to LibreOffice Writer was lost.")))
+            << told.toStdString();
+        EXPECT_EQ(word->call("OfficeRunning").text(), "0");
+        EXPECT_FALSE(QFileInfo::exists(saved));
+        if (byAnother) {
+            EXPECT_EQ(other->call("ReadText", {L(0), L(0)}).text(), "other");
+            EXPECT_EQ(other->call("OfficeRunning").text(), "-1");
+        }
+
+        office.clear();
+        ASSERT_EQ(word->call("CreateDoc").text(), "1") << office.messages().join(u'|').toStdString();
+        word->call("SendText", {Value("next")});
+        EXPECT_EQ(word->call("ReadText", {L(0), L(0)}).text(), "next");
+        EXPECT_EQ(word->call("OfficeRunning").text(), "-1");
+        word->call("CloseDoc");
+        other->call("CloseDoc");
+        EXPECT_TRUE(office.messages().isEmpty()) << office.messages().join(u'|').toStdString();
+        EXPECT_EQ(zarn::test::officeGroups(zarn::test::processes()).size(), 1u);
+    }
+}
+
 TEST(OfficeControls, AnOrphansPipesGoWithItsFolderAndNothingElse)
 {
     TestOffice& office = TestOffice::get();
